@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kairon {
+
+// Splits the bytes of a list file into its entries. A UTF-8 or UTF-16 (LE/BE) byte-order
+// mark selects that encoding and the text is converted to UTF-8 (an unpaired surrogate
+// becomes U+FFFD); without a mark the bytes are taken as they stand (the system code page).
+// Lines end at CR, LF or CR LF; the text ends at its first NUL; no trailing empty entry.
+std::vector<std::string> DecodeListFile(std::string_view bytes);
+
+} // namespace kairon
