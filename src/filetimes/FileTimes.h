@@ -5,11 +5,15 @@
 #include <string>
 
 #include "core/DateTime.h"
+#include "core/FileList.h"
 #include "core/FormatSettings.h"
 
 // The file system and the clock, as the program needs them. One implementation per
 // platform (posix.cpp, win32.cpp) with the same functions in the same order.
 namespace kairon::filetimes {
+
+// How this platform writes and compares paths.
+extern const PathStyle kPathStyle;
 
 // Which step of reading a file's last-write time failed.
 enum class ReadFailure { None, Open, GetTime, ToLocal, ToCalendar };

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/DateTime.h"
+#include "core/FormatSettings.h"
+#include "core/PreviewRows.h"
+#include "core/Random.h"
+
+namespace kairon {
+
+// The six date components, in the order every pass handles them.
+enum class Component { Years, Months, Days, Hours, Minutes, Seconds };
+inline constexpr std::array<Component, 6> kComponents{Component::Years,   Component::Months,
+                                                      Component::Days,    Component::Hours,
+                                                      Component::Minutes, Component::Seconds};
+
+// One component's check box, Start field and Increment field.
+struct ComponentSetting {
+    bool enabled = false;
+    int32_t start = 0;
+    int32_t increment = 0;
+};
+
+// The window's component controls, read afresh whenever a pass needs them.
+class ComponentSettings {
+public:
+    virtual ~ComponentSettings() = default;
+    virtual ComponentSetting setting(Component component) const = 0;
+};
+
+// Reads a file's BaseDate; throws EConvertError when it cannot be read.
+using BaseDateReader = std::function<DateTimeValue(const std::string& fileName)>;
+
+// What a recoding pass reads besides the rows.
+struct RecodingInputs {
+    const ComponentSettings& settings;
+    const BaseDateReader& readBaseDate;
+    const FormatSettings& format;
+};
+
+// The New date of the file in row `row` of a sequence: each checked component set to its
+// Start, then moved by row times its Increment.
+DateTimeValue RecodeSequential(DateTimeValue base, int32_t row, const ComponentSettings& settings,
+                               const FormatSettings& format);
+
+// A New date with each checked component drawn from its random range.
+DateTimeValue RecodeRandom(DateTimeValue base, const ComponentSettings& settings,
+                           const FormatSettings& format, RandomGenerator& random);
+
+// The sequential pass over every row; writes the New date column only when autoUpdate is
+// on. The first error ends the pass and propagates; rows before it keep their new texts.
+void RecomputePreview(PreviewRows& rows, const RecodingInputs& inputs, bool autoUpdate);
+
+// The random pass over every row; always writes the New date column.
+void RandomizePreview(PreviewRows& rows, const RecodingInputs& inputs, RandomGenerator& random);
+
+} // namespace kairon

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/DateTime.h"
+#include "core/FormatSettings.h"
+#include "core/PreviewRows.h"
+#include "filetimes/FileTimes.h"
+
+// The operations that join the file layer to the preview rows, the same on every platform.
+namespace kairon::filetimes {
+
+// Shows one per-file failure: the fixed phrase followed by the file's FileList name.
+using ReportFailure = std::function<void(const std::string& text)>;
+
+inline constexpr const char* kErrorOpening = "Error opening ";
+inline constexpr const char* kErrorGettingTimestamp = "Error getting timestamp of ";
+inline constexpr const char* kErrorToLocal = "FileTimeToLocalFileTime error on file ";
+inline constexpr const char* kErrorToCalendar = "LocalFileTimeToSystemTime error on file ";
+inline constexpr const char* kErrorSettingTime = "Error setting time of ";
+
+// The phrase that reports a failed read of a file's date.
+const char* ReadFailurePhrase(ReadFailure failure);
+
+// The file's BaseDate as a DateTimeValue; throws EConvertError("Invalid argument to date
+// encode") when the file's date cannot be read.
+DateTimeValue ReadBaseDateValue(const std::string& fileName);
+
+// The preview rows made at start-up, with the row to select (-1 when there is none).
+struct FilledRows {
+    std::vector<PreviewRow> rows;
+    int selectedRow = -1;
+};
+
+// Makes one row per readable entry, Old date and New date equal, walking from the last
+// entry to the first; each unreadable entry is reported (last first) and left out. The row
+// to select shows the entry at preselectIndex, or the next kept one, or the last row.
+FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
+                           const FormatSettings& format, const ReportFailure& report);
+
+// Writes every row's New date into the chosen times of its file (the kinds are asked for
+// each file), then refreshes the Old dates from the files. A New date text that cannot be
+// read back ends the whole action with its EConvertError, before the refresh.
+void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
+                const FormatSettings& format, int currentYear, const ReportFailure& report);
+
+// Reads every file's last-write time again into its row's Old date; a file that fails
+// keeps its text and its row.
+void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report);
+
+} // namespace kairon::filetimes

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Every message box of the program goes through here, so that tests can replace it.
+namespace kairon::ui {
+
+inline const QString kApplicationTitle = QStringLiteral("Kairon Addon 1.1.2");
+
+enum class MessageIcon { None, Error };
+
+// One message box as the user would see it.
+struct Message {
+    QString caption;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+};
+
+using MessageHandler = std::function<void(const Message&)>;
+
+// Replaces how message boxes are shown; an empty handler restores the modal box.
+void SetMessageHandler(MessageHandler handler);
+
+// A modal box with the text and an OK button, captioned with the application title.
+void ShowMessage(const QString& text, MessageIcon icon = MessageIcon::None);
+
+// The text of the default error box: the error's message with a full stop appended
+// unless it is empty or already ends in a character up to the full stop.
+QString ErrorBoxText(const QString& message);
+
+// The default error box for an error that ended a reaction.
+void ShowErrorBox(const QString& message);
+
+} // namespace kairon::ui

@@ -1,0 +1,141 @@
+#include "ui/SpinEdit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QToolButton>
+#include <algorithm>
+#include <limits>
+
+namespace kairon::ui {
+namespace {
+
+constexpr int kButtonWidth = 15;
+
+QToolButton* MakeStepButton(QWidget* parent, Qt::ArrowType arrow)
+{
+    auto* button = new QToolButton(parent);
+    button->setArrowType(arrow);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRepeat(true);
+    button->setCursor(Qt::ArrowCursor);
+    return button;
+}
+
+} // namespace
+
+int32_t ReadWholeNumber(const QString& text, int32_t fallback)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    if (i == text.size())
+        return fallback;
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return fallback;
+        magnitude = magnitude * 10 + (text[i].unicode() - u'0');
+        if (magnitude > int64_t{std::numeric_limits<int32_t>::max()} + 1)
+            return fallback;
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max())
+        return fallback;
+    return static_cast<int32_t>(value);
+}
+
+SpinEdit::SpinEdit(int32_t minValue, int32_t maxValue, int32_t value, QWidget* parent)
+    : QLineEdit(QString::number(value), parent), m_minValue(minValue), m_maxValue(maxValue),
+      m_value(value), m_up(MakeStepButton(this, Qt::UpArrow)),
+      m_down(MakeStepButton(this, Qt::DownArrow))
+{
+    setTextMargins(0, 0, kButtonWidth, 0);
+    connect(m_up, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(this, &QLineEdit::textChanged, this, &SpinEdit::textWasChanged);
+}
+
+void SpinEdit::setValue(int64_t value)
+{
+    if (m_minValue != m_maxValue)
+        value = std::clamp<int64_t>(value, m_minValue, m_maxValue);
+    const QString text = QString::number(value);
+    if (text != this->text())
+        setText(text);
+}
+
+void SpinEdit::setTabStop(bool tabStop)
+{
+    setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void SpinEdit::textWasChanged(const QString& text)
+{
+    m_value = ReadWholeNumber(text, m_minValue);
+    emit changed();
+}
+
+void SpinEdit::step(int delta)
+{
+    setValue(int64_t{m_value} + delta);
+}
+
+bool SpinEdit::acceptsCharacter(QChar c) const
+{
+    if (c.isDigit() && c.unicode() < 128)
+        return true;
+    if (c == u'+' || c == u'-')
+        return true;
+    const QString decimal = QLocale().decimalPoint();
+    return decimal.size() == 1 && c == decimal[0];
+}
+
+void SpinEdit::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up: step(+1); return;
+    case Qt::Key_Down: step(-1); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        QApplication::beep();
+        emit refused();
+        return;
+    default: break;
+    }
+    const QString text = event->text();
+    const bool typesCharacter = text.size() == 1 && text[0].isPrint() &&
+                                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typesCharacter && !acceptsCharacter(text[0])) {
+        QApplication::beep();
+        emit refused();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason)
+        selectAll();
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (m_value < m_minValue || m_value > m_maxValue)
+        setValue(m_value);
+}
+
+void SpinEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    const int half = height() / 2;
+    m_up->setGeometry(width() - kButtonWidth, 0, kButtonWidth, half);
+    m_down->setGeometry(width() - kButtonWidth, half, kButtonWidth, height() - half);
+}
+
+} // namespace kairon::ui
