@@ -30,6 +30,10 @@ struct FormatSettings;
 
 inline constexpr const char* kInvalidDateEncode = "Invalid argument to date encode";
 inline constexpr const char* kInvalidTimeEncode = "Invalid argument to time encode";
+// AddMilliseconds' own mends of the platform: a negative total and a result past 9999.
+inline constexpr const char* kDateBeforeYearOne =
+    "The new date lies before 1 January of the year 1";
+inline constexpr const char* kDateAfterYear9999 = "The new date lies after 31 December 9999";
 
 // True when year/month/day is a date of the proleptic Gregorian calendar, years 1 to 9999.
 bool IsValidDate(int year, int month, int day);
