@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/DateTime.h"
+#include "filetimes/FileTimes.h"
+#include "setdate.h"
+#include "ui/Dialogs.h"
+#include "ui/PreviewListView.h"
+#include "ui/SpinEdit.h"
+
+namespace kairon::testing {
+
+// A temporary folder, the current directory while it lives, with files of known dates.
+class FileFolder {
+public:
+    FileFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+    ~FileFolder() { QDir::setCurrent(m_previous); }
+
+    std::string path(const std::string& name) const
+    {
+        return m_dir.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    // Makes a file last written at the given local time.
+    std::string addFile(const std::string& name, const DateFields& local)
+    {
+        const std::string full = path(name);
+        const int fd = ::open(full.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd >= 0) {
+            (void)!::write(fd, name.data(), name.size());
+            ::close(fd);
+        }
+        setLastWrite(name, local);
+        return full;
+    }
+
+    void setLastWrite(const std::string& name, const DateFields& local)
+    {
+        struct tm t {};
+        t.tm_year = local.year - 1900;
+        t.tm_mon = local.month - 1;
+        t.tm_mday = local.day;
+        t.tm_hour = local.hour;
+        t.tm_min = local.minute;
+        t.tm_sec = local.second;
+        t.tm_isdst = -1;
+        const struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+        ::utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+    }
+
+    // Writes a list file naming the given full paths, one a line.
+    std::string writeList(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\n";
+        const std::string list = path("list.txt");
+        QFile file(QString::fromStdString(list));
+        file.open(QIODevice::WriteOnly);
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        return list;
+    }
+
+private:
+    QString m_previous;
+    QTemporaryDir m_dir;
+};
+
+// Records every message box instead of showing it.
+class MessageRecorder {
+public:
+    MessageRecorder()
+    {
+        ui::SetMessageHandler([this](const ui::Message& m) { messages.push_back(m); });
+    }
+    ~MessageRecorder() { ui::SetMessageHandler({}); }
+
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const auto& m : messages)
+            result << m.text;
+        return result;
+    }
+
+    std::vector<ui::Message> messages;
+};
+
+// Creates the window on a list file and shows it, active, as the user would see it.
+inline std::unique_ptr<TForm1> ShowForm(std::vector<std::string> arguments)
+{
+    auto form = std::make_unique<TForm1>(
+        StartupArguments{"/nonexistent/kairon", std::move(arguments)});
+    if (form->terminated())
+        return form;
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    (void)QTest::qWaitForWindowActive(form.get());
+    return form;
+}
+
+template <class T> T* Control(QWidget* form, const char* name)
+{
+    return form->findChild<T*>(QString::fromLatin1(name));
+}
+
+inline QStringList Column(const TForm1& form, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < form.rows().count(); ++i) {
+        const PreviewRow& row = form.rows()[i];
+        const std::string& text = column == 0 ? row.fileName : column == 1 ? row.oldDate
+                                                                            : row.newDate;
+        texts << QString::fromStdString(text);
+    }
+    return texts;
+}
+
+} // namespace kairon::testing

@@ -1,0 +1,459 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <sys/stat.h>
+
+#include "FormFixture.h"
+#include "ui/PreviewModel.h"
+
+using namespace kairon;
+using namespace kairon::testing;
+
+namespace {
+
+constexpr DateFields kA{2019, 5, 3, 10, 15, 42, 0};
+constexpr DateFields kB{2019, 5, 7, 18, 2, 10, 0};
+constexpr DateFields kC{2019, 5, 20, 7, 45, 0, 0};
+
+DateFields LocalLastWrite(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    struct tm t {};
+    localtime_r(&st.st_mtime, &t);
+    return {static_cast<uint16_t>(t.tm_year + 1900), static_cast<uint16_t>(t.tm_mon + 1),
+            static_cast<uint16_t>(t.tm_mday),        static_cast<uint16_t>(t.tm_hour),
+            static_cast<uint16_t>(t.tm_min),         static_cast<uint16_t>(t.tm_sec), 0};
+}
+
+QStringList StartValues(QWidget* form)
+{
+    QStringList values;
+    for (const char* name : {"YearsStartSpinEdit", "MonthsStartSpinEdit", "DaysStartSpinEdit",
+                             "HoursStartSpinEdit", "MinutesStartSpinEdit", "SecondsStartSpinEdit"})
+        values << Control<ui::SpinEdit>(form, name)->text();
+    return values;
+}
+
+// Counts the passes that reached the rows: each ends one batch of the model.
+int BatchesDuring(QWidget* form, const std::function<void()>& action)
+{
+    auto* model = form->findChild<ui::PreviewModel*>();
+    QSignalSpy spy(model, &ui::PreviewModel::batchEnded);
+    action();
+    return static_cast<int>(spy.count());
+}
+
+} // namespace
+
+class TForm1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FileFolder> m_folder;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::vector<std::string> m_files;
+
+    std::unique_ptr<TForm1> showThreeFiles()
+    {
+        m_files = {m_folder->addFile("A.jpg", kA), m_folder->addFile("B.jpg", kB),
+                   m_folder->addFile("C.jpg", kC)};
+        return ShowForm({m_folder->writeList(m_files)});
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<FileFolder>();
+        m_messages = std::make_unique<MessageRecorder>();
+    }
+    void cleanup()
+    {
+        m_messages.reset();
+        m_folder.reset();
+    }
+
+    void typicalUse()
+    {
+        auto form = showThreeFiles();
+        QCOMPARE(Column(*form, 0), (QStringList{"A.jpg", "B.jpg", "C.jpg"}));
+        QCOMPARE(Column(*form, 1), (QStringList{"05/03/2019 10:15:42", "05/07/2019 18:02:10",
+                                                "05/20/2019 07:45:00"}));
+        QCOMPARE(Column(*form, 2), Column(*form, 1));
+        QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
+        QCOMPARE(QApplication::focusWidget(), form->PreviewListView);
+
+        QTest::mouseClick(form->DaysCheckBox, Qt::LeftButton);
+        QVERIFY(form->DaysCheckBox->isChecked());
+        QCOMPARE(QApplication::focusWidget(), form->DaysStartSpinEdit);
+        QCOMPARE(form->DaysStartSpinEdit->selectedText(), QString("3"));
+        QCOMPARE(Column(*form, 2), (QStringList{"05/03/2019 10:15:42", "05/04/2019 18:02:10",
+                                                "05/05/2019 07:45:00"}));
+
+        QTest::keyClicks(form->DaysStartSpinEdit, "1");
+        QCOMPARE(Column(*form, 2), (QStringList{"05/01/2019 10:15:42", "05/02/2019 18:02:10",
+                                                "05/03/2019 07:45:00"}));
+
+        form->PreviewListView->setFocus();
+        form->PreviewListView->selectRow(2);
+        QTest::keyClick(form->PreviewListView, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(Column(*form, 0), (QStringList{"A.jpg", "C.jpg", "B.jpg"}));
+        QCOMPARE(Column(*form, 1), (QStringList{"05/03/2019 10:15:42", "05/20/2019 07:45:00",
+                                                "05/07/2019 18:02:10"}));
+        QCOMPARE(Column(*form, 2), (QStringList{"05/01/2019 10:15:42", "05/02/2019 18:02:10",
+                                                "05/03/2019 07:45:00"}));
+        QCOMPARE(form->PreviewListView->selectedIndex(), 1);
+
+        form->DaysIncSpinEdit->setFocus();
+        form->DaysIncSpinEdit->selectAll();
+        QTest::keyClicks(form->DaysIncSpinEdit, "2");
+        QCOMPARE(Column(*form, 2), (QStringList{"05/01/2019 10:15:42", "05/03/2019 07:45:00",
+                                                "05/05/2019 18:02:10"}));
+
+        QTest::mouseClick(form->StartButton, Qt::LeftButton);
+        QVERIFY(m_messages->messages.empty());
+        QCOMPARE(LocalLastWrite(m_files[0]), (DateFields{2019, 5, 1, 10, 15, 42, 0}));
+        QCOMPARE(LocalLastWrite(m_files[2]), (DateFields{2019, 5, 3, 7, 45, 0, 0}));
+        QCOMPARE(LocalLastWrite(m_files[1]), (DateFields{2019, 5, 5, 18, 2, 10, 0}));
+        QCOMPARE(Column(*form, 1), Column(*form, 2));
+
+        QTest::mouseClick(form->Close, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->rows().count(), 0);
+    }
+
+    void tabOrderPassesOverFieldsUntilChecked()
+    {
+        auto form = showThreeFiles();
+        const auto tabChain = [&](int steps) {
+            QStringList names;
+            form->YearsCheckBox->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                names << QApplication::focusWidget()->objectName();
+            }
+            return names;
+        };
+        QCOMPARE(tabChain(10), (QStringList{"MonthsCheckBox", "DaysCheckBox", "HoursCheckBox",
+                                            "MinutesCheckBox", "SecondsCheckBox", "StartButton",
+                                            "Close", "PreviewListView", "cbCreation",
+                                            "cbLastWrite"}));
+        form->DaysCheckBox->setChecked(true);
+        QCOMPARE(tabChain(8), (QStringList{"MonthsCheckBox", "DaysCheckBox", "HoursCheckBox",
+                                           "MinutesCheckBox", "SecondsCheckBox",
+                                           "DaysStartSpinEdit", "DaysIncSpinEdit",
+                                           "StartButton"}));
+    }
+
+    void uncheckingKeepsFocusAndRecomputesWithout()
+    {
+        auto form = showThreeFiles();
+        QTest::mouseClick(form->MonthsCheckBox, Qt::LeftButton);
+        QTest::keyClicks(form->MonthsStartSpinEdit, "1");
+        QCOMPARE(Column(*form, 2).first(), QString("01/03/2019 10:15:42"));
+        const int passes = BatchesDuring(form.get(), [&] { form->MonthsCheckBox->setChecked(false); });
+        QCOMPARE(passes, 1);
+        QCOMPARE(QApplication::focusWidget(), form->MonthsStartSpinEdit);
+        QCOMPARE(Column(*form, 2), Column(*form, 1));
+    }
+
+    void startFieldOfUncheckedComponentWaitsForItsBox()
+    {
+        auto form = showThreeFiles();
+        form->HoursStartSpinEdit->setFocus(Qt::MouseFocusReason);
+        form->HoursStartSpinEdit->selectAll();
+        const int passes =
+            BatchesDuring(form.get(), [&] { QTest::keyClicks(form->HoursStartSpinEdit, "5"); });
+        QCOMPARE(passes, 0);
+        QCOMPARE(Column(*form, 2), Column(*form, 1));
+        form->HoursCheckBox->setChecked(true);
+        QCOMPARE(Column(*form, 2).first(), QString("05/03/2019 05:15:42"));
+    }
+
+    void digitInUncheckedIncrementChecksAndMovesFocus()
+    {
+        auto form = showThreeFiles();
+        form->MinutesIncSpinEdit->setFocus(Qt::MouseFocusReason);
+        form->MinutesIncSpinEdit->selectAll();
+        const int passes =
+            BatchesDuring(form.get(), [&] { QTest::keyClicks(form->MinutesIncSpinEdit, "3"); });
+        QCOMPARE(passes, 2);
+        QVERIFY(form->MinutesCheckBox->isChecked());
+        QCOMPARE(QApplication::focusWidget(), form->MinutesStartSpinEdit);
+        QCOMPARE(form->MinutesStartSpinEdit->selectedText(), QString("15"));
+        QTest::keyClicks(QApplication::focusWidget(), "0");
+        QCOMPARE(form->MinutesStartSpinEdit->text(), QString("0"));
+        QCOMPARE(Column(*form, 2), (QStringList{"05/03/2019 10:00:42", "05/07/2019 18:03:10",
+                                                "05/20/2019 07:06:00"}));
+    }
+
+    void incrementOfCheckedComponentRecomputesOnce()
+    {
+        auto form = showThreeFiles();
+        form->SecondsCheckBox->setChecked(true);
+        form->SecondsIncSpinEdit->setFocus(Qt::MouseFocusReason);
+        const int passes =
+            BatchesDuring(form.get(), [&] { QTest::keyClick(form->SecondsIncSpinEdit, Qt::Key_Up); });
+        QCOMPARE(passes, 1);
+        QCOMPARE(QApplication::focusWidget(), form->SecondsIncSpinEdit);
+        QCOMPARE(Column(*form, 2).last(), QString("05/20/2019 07:45:46"));
+    }
+
+    void emptiedFieldReadsItsMinimum()
+    {
+        auto form = showThreeFiles();
+        form->YearsCheckBox->setChecked(true);
+        form->YearsStartSpinEdit->selectAll();
+        QTest::keyClick(form->YearsStartSpinEdit, Qt::Key_Backspace);
+        QCOMPARE(form->YearsStartSpinEdit->text(), QString());
+        QCOMPARE(Column(*form, 2).first(), QString("05/03/1980 10:15:42"));
+
+        form->MonthsIncSpinEdit->setFocus(Qt::MouseFocusReason);
+        form->MonthsIncSpinEdit->selectAll();
+        QTest::keyClick(form->MonthsIncSpinEdit, Qt::Key_Backspace);
+        QCOMPARE(form->MonthsIncSpinEdit->value(), -11);
+    }
+
+    void typedValueBeyondRangeIsClampedOnLeaving()
+    {
+        auto form = showThreeFiles();
+        form->YearsCheckBox->setChecked(true);
+        QTest::keyClicks(form->YearsStartSpinEdit, "5000");
+        QCOMPARE(Column(*form, 2).first(), QString("05/03/5000 10:15:42"));
+        const int passes = BatchesDuring(form.get(), [&] { form->DaysCheckBox->setFocus(); });
+        QCOMPARE(passes, 1);
+        QCOMPARE(form->YearsStartSpinEdit->text(), QString("2100"));
+        QCOMPARE(Column(*form, 2).first(), QString("05/03/2100 10:15:42"));
+    }
+
+    void upArrowAtMaximumDoesNothing()
+    {
+        auto form = showThreeFiles();
+        form->HoursCheckBox->setChecked(true);
+        form->HoursStartSpinEdit->setValue(23);
+        const int passes = BatchesDuring(form.get(), [&] {
+            QTest::keyClick(form->HoursStartSpinEdit, Qt::Key_Up);
+        });
+        QCOMPARE(passes, 0);
+        QCOMPARE(form->HoursStartSpinEdit->text(), QString("23"));
+    }
+
+    void lettersAndEnterAreRefusedWithABeep()
+    {
+        auto form = showThreeFiles();
+        form->DaysStartSpinEdit->setFocus(Qt::MouseFocusReason);
+        QSignalSpy refused(form->DaysStartSpinEdit, &ui::SpinEdit::refused);
+        QTest::keyClicks(form->DaysStartSpinEdit, "x");
+        QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_Return);
+        QCOMPARE(refused.count(), 2);
+        QCOMPARE(form->DaysStartSpinEdit->text(), QString("3"));
+    }
+
+    void startNeedsATimeKind()
+    {
+        auto form = showThreeFiles();
+        form->cbLastWrite->setChecked(false);
+        QVERIFY(!form->StartButton->isEnabled());
+        form->DaysCheckBox->setChecked(true);
+        form->cbCreation->setFocus();
+        QTest::keyClick(form->cbCreation, Qt::Key_A);
+        QVERIFY(m_messages->messages.empty());
+        QCOMPARE(LocalLastWrite(m_files[0]), kA);
+        form->cbLastAccess->setChecked(true);
+        QVERIFY(form->StartButton->isEnabled());
+    }
+
+    void plainAccessLettersOnACheckBox()
+    {
+        auto form = showThreeFiles();
+        form->DaysCheckBox->setChecked(true);
+        form->DaysStartSpinEdit->setValue(9);
+        form->cbLastWrite->setFocus();
+        QTest::keyClick(form->cbLastWrite, Qt::Key_H);
+        QVERIFY(form->HoursCheckBox->isChecked());
+        // The box's click reaction has moved the focus on to its Start field.
+        QCOMPARE(QApplication::focusWidget(), form->HoursStartSpinEdit);
+        QSignalSpy refused(form->HoursStartSpinEdit, &ui::SpinEdit::refused);
+        QTest::keyClick(form->HoursStartSpinEdit, Qt::Key_A);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(LocalLastWrite(m_files[0]), kA);
+        form->cbLastWrite->setFocus();
+        QTest::keyClick(form->cbLastWrite, Qt::Key_A);
+        QCOMPARE(LocalLastWrite(m_files[0]).day, uint16_t{9});
+        QTest::keyClick(form->cbLastWrite, Qt::Key_E);
+        QVERIFY(!form->isVisible());
+    }
+
+    void reorderingAtTheEnds()
+    {
+        auto form = showThreeFiles();
+        form->PreviewListView->setFocus();
+        const QStringList names = Column(*form, 0);
+        form->PreviewListView->selectRow(0);
+        QTest::keyClick(form->PreviewListView, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(Column(*form, 0), names);
+        form->PreviewListView->selectRow(2);
+        QTest::keyClick(form->PreviewListView, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(Column(*form, 0), names);
+        form->PreviewListView->selectRow(0);
+        QTest::keyClick(form->PreviewListView, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(Column(*form, 0), (QStringList{"B.jpg", "A.jpg", "C.jpg"}));
+    }
+
+    void reorderingOneFileChangesNothing()
+    {
+        m_files = {m_folder->addFile("only.jpg", kA)};
+        auto form = ShowForm({m_folder->writeList(m_files)});
+        QTest::keyClick(form->PreviewListView, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(form->PreviewListView, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(Column(*form, 0), QStringList{"only.jpg"});
+        QCOMPARE(form->PreviewListView->selectedIndex(), 0);
+    }
+
+    void downLoadsTheRowJustLeft()
+    {
+        auto form = showThreeFiles();
+        form->PreviewListView->selectRow(1);
+        QTest::keyClick(form->PreviewListView, Qt::Key_Down);
+        QCOMPARE(form->PreviewListView->selectedIndex(), 2);
+        QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "7", "18", "2", "10"}));
+        const QStringList newDates = Column(*form, 2);
+        QTest::mouseClick(form->PreviewListView->viewport(), Qt::LeftButton, {},
+                          form->PreviewListView->visualRect(form->findChild<ui::PreviewModel*>()->index(0, 0)).center());
+        QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
+        QCOMPARE(Column(*form, 2), newDates);
+    }
+
+    void clickBelowTheRowsChangesNothing()
+    {
+        auto form = showThreeFiles();
+        form->PreviewListView->selectRow(1);
+        const QPoint below(10, form->PreviewListView->viewport()->height() - 3);
+        QTest::mouseClick(form->PreviewListView->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(form->PreviewListView->selectedIndex(), -1);
+        QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
+    }
+
+    void checkedComponentKeepsStartValues()
+    {
+        auto form = showThreeFiles();
+        form->SecondsCheckBox->setChecked(true);
+        form->PreviewListView->setFocus();
+        form->PreviewListView->selectRow(1);
+        QTest::keyClick(form->PreviewListView, Qt::Key_Down);
+        QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
+    }
+
+    void autoUpdatingSwitch()
+    {
+        auto form = showThreeFiles();
+        form->DaysCheckBox->setChecked(true);
+        const QStringList before = Column(*form, 2);
+        QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_U);
+        QCOMPARE(form->AutoupdatingLabel->text(), QString("Auto &updating: OFF"));
+        QCOMPARE(form->DaysStartSpinEdit->text(), QString("3"));
+        form->DaysStartSpinEdit->setValue(10);
+        QCOMPARE(Column(*form, 2), before);
+        QTest::keyClick(form->DaysStartSpinEdit, 'U', Qt::ShiftModifier);
+        QVERIFY(!form->autoUpdate());
+        const int passes =
+            BatchesDuring(form.get(), [&] { QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_U); });
+        QCOMPARE(passes, 1);
+        QCOMPARE(form->AutoupdatingLabel->text(), QString("Auto &updating: ON"));
+        QCOMPARE(Column(*form, 2).first(), QString("05/10/2019 10:15:42"));
+    }
+
+    void randomSpread()
+    {
+        auto form = showThreeFiles();
+        form->MonthsCheckBox->setChecked(true);
+        form->MonthsStartSpinEdit->setValue(3);
+        form->MonthsIncSpinEdit->setValue(6);
+        form->PreviewListView->setFocus();
+        QTest::keyClick(form->PreviewListView, Qt::Key_U);
+        QVERIFY(!form->autoUpdate());
+        for (int round = 0; round < 20; ++round) {
+            QTest::keyClick(form->PreviewListView, Qt::Key_R);
+            for (const QString& text : Column(*form, 2)) {
+                const int month = text.left(2).toInt();
+                QVERIFY2(month >= 3 && month <= 6, qPrintable(text));
+            }
+        }
+        const QStringList drawn = Column(*form, 2);
+        QTest::keyClick(form->PreviewListView, 'R', Qt::ShiftModifier);
+        QCOMPARE(Column(*form, 2), drawn);
+    }
+
+    void errorOfAPassIsShownOnce_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ends in a letter") << "Invalid argument to date encode"
+                                          << "Invalid argument to date encode.";
+        QTest::newRow("ends in a full stop") << "Done." << "Done.";
+        QTest::newRow("ends in a blank") << "Error " << "Error ";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorOfAPassIsShownOnce()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ui::ErrorBoxText(message), shown);
+    }
+
+    void impossibleDateStopsThePass()
+    {
+        m_files = {m_folder->addFile("march.jpg", {2013, 3, 14, 14, 7, 22, 0}),
+                   m_folder->addFile("april.jpg", {2013, 4, 14, 14, 7, 22, 0}),
+                   m_folder->addFile("may.jpg", {2013, 5, 14, 14, 7, 22, 0})};
+        auto form = ShowForm({m_folder->writeList(m_files)});
+        form->DaysStartSpinEdit->setValue(31);
+        form->DaysIncSpinEdit->setValue(0);
+        QCOMPARE(m_messages->messages.size(), size_t{1});
+        const ui::Message& box = m_messages->messages.front();
+        QCOMPARE(box.text, QString("'2013/4/31 14:7:22.0' is not a valid date and time."));
+        QCOMPARE(box.caption, QString("Kairon Addon 1.1.2"));
+        QVERIFY(box.icon == ui::MessageIcon::Error);
+        QCOMPARE(Column(*form, 2), (QStringList{"03/31/2013 14:07:22", "04/14/2013 14:07:22",
+                                                "05/14/2013 14:07:22"}));
+        QVERIFY(form->DaysCheckBox->isChecked());
+    }
+
+    void windowSize_data()
+    {
+        QTest::addColumn<QSize>("desktop");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("full HD") << QSize(1920, 1080) << QSize(1344, 648);
+        QTest::newRow("small desktop keeps the design size") << QSize(800, 480) << QSize(665, 301);
+        QTest::newRow("halves round away from zero") << QSize(1005, 1005) << QSize(704, 603);
+    }
+    void windowSize()
+    {
+        QFETCH(QSize, desktop);
+        QFETCH(QSize, expected);
+        QCOMPARE(InitialWindowSize(desktop, QSize(665, 301)), expected);
+    }
+
+    void anchorsFollowTheWindow()
+    {
+        auto form = showThreeFiles();
+        form->resize(900, 500);
+        QCOMPARE(form->PreviewListView->geometry(), QRect(223, 15, 900 - 230, 500 - 22));
+        QCOMPARE(form->Close->geometry().bottom() + 1, 500 - 7);
+        QCOMPARE(form->AutoupdatingLabel->geometry().right() + 1, 900 - 21);
+    }
+
+    void accessibleNames()
+    {
+        auto form = showThreeFiles();
+        QCOMPARE(form->YearsIncSpinEdit->accessibleName(), QString("Years increment"));
+        QCOMPARE(form->SecondsStartSpinEdit->accessibleName(), QString("Seconds start"));
+        QCOMPARE(form->PreviewListView->accessibleName(), QString("Preview"));
+        QCOMPARE(form->StartButton->accessibleName(), QString("Start"));
+        QCOMPARE(form->MonthsCheckBox->accessibleName(), QString("Months:"));
+    }
+};
+
+QTEST_MAIN(TForm1Test)
+#include "TForm1Test.moc"
