@@ -1,0 +1,458 @@
+#include "filetimes/FileDates.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kairon::filetimes {
+namespace {
+
+using namespace std::string_literals;
+using Texts = std::vector<std::string>;
+
+FormatSettings SlashFormat()
+{
+    FormatSettings format;
+    format.shortDateFormat = "yyyy/mm/dd";
+    format.dateSeparator = "/";
+    format.timeSeparator = ":";
+    format.decimalSeparator = ".";
+    return format;
+}
+
+const FormatSettings kFormat = SlashFormat();
+constexpr int kCurrentYear = 2024;
+
+// The UTC second of a local wall-clock time, by the zone rules at that date.
+time_t Local(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+struct timespec Time(time_t seconds, long nanoseconds = 0)
+{
+    struct timespec t {};
+    t.tv_sec = seconds;
+    t.tv_nsec = nanoseconds;
+    return t;
+}
+
+int64_t Ns(const struct timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void SetTimes(const std::string& path, struct timespec access, struct timespec write)
+{
+    const struct timespec times[2] = {access, write};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Every test works in a fresh folder of its own, which is also the current directory, so
+// that names are relative like the FileList's.
+class FileDatesTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        m_previous = std::filesystem::current_path();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kairon-dates-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        std::filesystem::current_path(m_folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // A file with content, written last at `write` (with nanoseconds) and accessed at `access`.
+    void MakeFile(const std::string& name, struct timespec write,
+                  struct timespec access = Time(Local(2010, 1, 2, 3, 4, 5), 123456789),
+                  const std::string& content = "content")
+    {
+        std::ofstream(name, std::ios::binary) << content;
+        SetTimes(name, access, write);
+    }
+
+    ReportFailure Reporter()
+    {
+        return [this](const std::string& text) { reports.push_back(text); };
+    }
+
+    Texts reports;
+
+  private:
+    std::filesystem::path m_previous;
+    std::filesystem::path m_folder;
+};
+
+std::string Describe(const std::vector<PreviewRow>& rows)
+{
+    std::string text;
+    for (const auto& row : rows)
+        text += row.fileName + "|" + row.oldDate + "|" + row.newDate + ";";
+    return text;
+}
+
+TEST_F(FileDatesTest, FillPreviewRowsDropsWhatCannotBeReadAndSelectsARow)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> entries;
+        int32_t preselect;
+        Texts reports;
+        const char* rows;
+        int selected;
+    } kCases[] = {
+        {"the middle file missing",
+         {"a", "missing", "c"},
+         2,
+         {"Error opening missing"},
+         "a|2013/04/14 14:05:09|2013/04/14 14:05:09;c|2013/07/01 00:00:00|2013/07/01 00:00:00;",
+         1},
+        {"every file missing, last reported first",
+         {"x", "y", "z"},
+         0,
+         {"Error opening z", "Error opening y", "Error opening x"},
+         "",
+         -1},
+        {"a folder without trailing slash",
+         {"folder", "a"},
+         1,
+         {"Error opening folder"},
+         "a|2013/04/14 14:05:09|2013/04/14 14:05:09;",
+         0},
+        {"a dropped preselected entry selects the next kept row",
+         {"a", "missing", "c"},
+         1,
+         {"Error opening missing"},
+         "a|2013/04/14 14:05:09|2013/04/14 14:05:09;c|2013/07/01 00:00:00|2013/07/01 00:00:00;",
+         1},
+        {"nothing kept from the preselected entry on selects the last row",
+         {"a", "c", "missing"},
+         2,
+         {"Error opening missing"},
+         "a|2013/04/14 14:05:09|2013/04/14 14:05:09;c|2013/07/01 00:00:00|2013/07/01 00:00:00;",
+         1},
+        {"a preselect index past the end selects the last row",
+         {"a", "c"},
+         7,
+         {},
+         "a|2013/04/14 14:05:09|2013/04/14 14:05:09;c|2013/07/01 00:00:00|2013/07/01 00:00:00;",
+         1},
+        {"the first row",
+         {"a", "c"},
+         0,
+         {},
+         "a|2013/04/14 14:05:09|2013/04/14 14:05:09;c|2013/07/01 00:00:00|2013/07/01 00:00:00;",
+         0},
+    };
+    MakeFile("a", Time(Local(2013, 4, 14, 14, 5, 9), 999000000));
+    MakeFile("c", Time(Local(2013, 7, 1, 0, 0, 0)));
+    ASSERT_TRUE(std::filesystem::create_directory("folder"));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const FilledRows filled = FillPreviewRows(c.entries, c.preselect, kFormat, Reporter());
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(Describe(filled.rows), c.rows);
+        EXPECT_EQ(filled.selectedRow, c.selected);
+    }
+}
+
+TEST_F(FileDatesTest, ReadBaseDateValueKeepsWholeSecondsOfAnyYear)
+{
+    const struct {
+        const char* name;
+        int year, month, day, hour, minute, second;
+        long nanoseconds;
+    } kCases[] = {
+        {"an odd second, its fraction cut", 2013, 4, 14, 14, 5, 9, 999999999},
+        {"local midnight of 1970, before the epoch in UTC", 1970, 1, 1, 0, 0, 0, 0},
+        {"1975", 1975, 6, 15, 12, 30, 31, 500000000},
+        {"after 2107", 2200, 3, 4, 5, 6, 7, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MakeFile("f",
+                 Time(Local(c.year, c.month, c.day, c.hour, c.minute, c.second), c.nanoseconds));
+        const auto u = [](int v) { return static_cast<uint16_t>(v); };
+        const DateTimeValue expected = EncodeDateTime(
+            {u(c.year), u(c.month), u(c.day), u(c.hour), u(c.minute), u(c.second), 0});
+        EXPECT_EQ(ReadBaseDateValue("f"), expected);
+    }
+}
+
+TEST_F(FileDatesTest, ReadBaseDateValueFailsForAMissingFileOrAFolder)
+{
+    ASSERT_TRUE(std::filesystem::create_directory("folder"));
+    for (const char* name : {"missing", "folder", "folder/missing"}) {
+        SCOPED_TRACE(name);
+        try {
+            ReadBaseDateValue(name);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), "Invalid argument to date encode");
+        }
+    }
+}
+
+// Rows over the given files with Old dates "old <name>" and the given New date texts.
+PreviewRows RowsOf(const std::vector<std::pair<std::string, std::string>>& namesAndNewDates)
+{
+    std::vector<PreviewRow> made;
+    for (const auto& [name, newDate] : namesAndNewDates)
+        made.push_back({name, "old " + name, newDate});
+    PreviewRows rows;
+    rows.assign(std::move(made));
+    return rows;
+}
+
+Texts OldDates(const PreviewRows& rows)
+{
+    Texts texts;
+    for (int i = 0; i < rows.count(); ++i)
+        texts.push_back(rows[i].oldDate);
+    return texts;
+}
+
+std::function<TimeKinds()> Kinds(TimeKinds kinds)
+{
+    return [kinds] { return kinds; };
+}
+
+class RecordingListener : public PreviewRows::Listener {
+  public:
+    void rowsReset() override { events.push_back("reset"); }
+    void rowsChanged(int first, int last) override
+    {
+        events.push_back("changed " + std::to_string(first) + "-" + std::to_string(last));
+    }
+    Texts events;
+};
+
+TEST_F(FileDatesTest, ApplyDatesWritesTheLastWriteTimeAndRefreshesTheOldDates)
+{
+    const struct timespec access = Time(Local(2010, 1, 2, 3, 4, 5), 123456789);
+    MakeFile("winter", Time(Local(2013, 7, 1, 12, 0, 0), 500), access, "first\n\0bytes"s);
+    MakeFile("summer", Time(Local(2013, 1, 1, 12, 0, 0), 7), access, "");
+    ASSERT_EQ(chmod("summer", 0640), 0);
+    const struct stat before = StatOf("winter");
+
+    // Dates on both sides of a daylight-saving change come back as they were written.
+    PreviewRows rows =
+        RowsOf({{"winter", "2014/01/15 08:09:10"}, {"summer", "2014/07/15 23:59:59"}});
+    RecordingListener listener;
+    rows.setListener(&listener);
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+
+    EXPECT_EQ(reports, Texts{});
+    EXPECT_EQ(OldDates(rows), (Texts{"2014/01/15 08:09:10", "2014/07/15 23:59:59"}));
+    EXPECT_EQ(rows[0].newDate, "2014/01/15 08:09:10");
+    EXPECT_EQ(listener.events, Texts{"changed 0-1"});
+
+    const struct stat winter = StatOf("winter");
+    const struct stat summer = StatOf("summer");
+    EXPECT_EQ(Ns(winter.st_mtim), Ns(Time(Local(2014, 1, 15, 8, 9, 10))));
+    EXPECT_EQ(Ns(summer.st_mtim), Ns(Time(Local(2014, 7, 15, 23, 59, 59))));
+    EXPECT_EQ(Ns(winter.st_atim), Ns(access));
+    EXPECT_EQ(Ns(summer.st_atim), Ns(access));
+    EXPECT_EQ(Bytes("winter"), "first\n\0bytes"s);
+    EXPECT_EQ(winter.st_size, before.st_size);
+    EXPECT_EQ(winter.st_mode, before.st_mode);
+    EXPECT_EQ(summer.st_mode & 07777, 0640u);
+    EXPECT_EQ(summer.st_size, 0);
+}
+
+// Whether this machine's file system keeps a creation time that can be written.
+bool CreationTimeWritable(const std::string& path)
+{
+    unsigned char value[8];
+    return getxattr(path.c_str(), "system.ntfs_crtime", value, sizeof value) == 8;
+}
+
+TEST_F(FileDatesTest, ApplyDatesWritesOnlyTheChosenKinds)
+{
+    const struct {
+        const char* name;
+        TimeKinds kinds;
+    } kCases[] = {
+        {"last write", {false, false, true}},      {"last access", {false, true, false}},
+        {"access and write", {false, true, true}}, {"creation", {true, false, false}},
+        {"all three", {true, true, true}},
+    };
+    const struct timespec oldWrite = Time(Local(2012, 3, 4, 5, 6, 7), 888);
+    const struct timespec oldAccess = Time(Local(2011, 3, 4, 5, 6, 7), 999);
+    const time_t newTime = Local(2015, 8, 9, 10, 11, 12);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        MakeFile("f", oldWrite, oldAccess);
+        PreviewRows rows = RowsOf({{"f", "2015/08/09 10:11:12"}});
+        ApplyDates(rows, Kinds(c.kinds), kFormat, kCurrentYear, Reporter());
+
+        const struct stat after = StatOf("f");
+        const bool refused = c.kinds.creation && !CreationTimeWritable("f");
+        if (refused) {
+            EXPECT_EQ(reports, Texts{"Error setting time of f"});
+            EXPECT_EQ(Ns(after.st_mtim), Ns(oldWrite));
+            EXPECT_EQ(Ns(after.st_atim), Ns(oldAccess));
+        } else {
+            EXPECT_EQ(reports, Texts{});
+            EXPECT_EQ(Ns(after.st_mtim), c.kinds.lastWrite ? Ns(Time(newTime)) : Ns(oldWrite));
+            EXPECT_EQ(Ns(after.st_atim), c.kinds.lastAccess ? Ns(Time(newTime)) : Ns(oldAccess));
+        }
+        EXPECT_EQ(rows[0].oldDate,
+                  c.kinds.lastWrite && !refused ? "2015/08/09 10:11:12" : "2012/03/04 05:06:07");
+    }
+}
+
+TEST_F(FileDatesTest, ApplyDatesAsksForTheKindsForEachFile)
+{
+    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7));
+    MakeFile("a", oldTime, oldTime);
+    MakeFile("b", oldTime, oldTime);
+    PreviewRows rows = RowsOf({{"a", "2015/08/09 10:11:12"}, {"b", "2015/08/09 10:11:12"}});
+    int asked = 0;
+    const auto kinds = [&asked] {
+        return ++asked == 1 ? TimeKinds{false, false, true} : TimeKinds{false, true, false};
+    };
+    ApplyDates(rows, kinds, kFormat, kCurrentYear, Reporter());
+    const time_t newTime = Local(2015, 8, 9, 10, 11, 12);
+    EXPECT_EQ(StatOf("a").st_mtim.tv_sec, newTime);
+    EXPECT_EQ(StatOf("a").st_atim.tv_sec, oldTime.tv_sec);
+    EXPECT_EQ(StatOf("b").st_mtim.tv_sec, oldTime.tv_sec);
+    EXPECT_EQ(StatOf("b").st_atim.tv_sec, newTime);
+}
+
+TEST_F(FileDatesTest, ReadOnlyAndDeletedFilesAreReportedInBothPasses)
+{
+    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7), 42);
+    for (const char* name : {"a", "readonly", "gone", "d"})
+        MakeFile(name, oldTime, oldTime);
+    ASSERT_EQ(chmod("readonly", 0444), 0);
+    PreviewRows rows = RowsOf({{"a", "2015/08/09 10:11:12"},
+                               {"readonly", "2015/08/09 10:11:12"},
+                               {"gone", "2015/08/09 10:11:12"},
+                               {"d", "2016/01/01 00:00:00"}});
+    ASSERT_EQ(unlink("gone"), 0);
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+
+    EXPECT_EQ(reports, (Texts{"Error opening readonly", "Error opening gone",
+                              "Error opening readonly", "Error opening gone"}));
+    EXPECT_EQ(OldDates(rows),
+              (Texts{"2015/08/09 10:11:12", "old readonly", "old gone", "2016/01/01 00:00:00"}));
+    EXPECT_EQ(rows[1].newDate, "2015/08/09 10:11:12");
+    EXPECT_EQ(rows.fileName(2), "gone");
+    EXPECT_EQ(Ns(StatOf("readonly").st_mtim), Ns(oldTime));
+    EXPECT_EQ(StatOf("readonly").st_mode & 07777, 0444u);
+    EXPECT_EQ(StatOf("d").st_mtim.tv_sec, Local(2016, 1, 1, 0, 0, 0));
+}
+
+TEST_F(FileDatesTest, AnUnreadableNewDateEndsTheActionBeforeTheRefresh)
+{
+    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7), 42);
+    for (const char* name : {"a", "b", "c"})
+        MakeFile(name, oldTime, oldTime);
+    PreviewRows rows = RowsOf(
+        {{"a", "2015/08/09 10:11:12"}, {"b", "2015/13/09 10:11:12"}, {"c", "2015/08/09 10:11:12"}});
+    try {
+        ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "''2015/13/09 10:11:12'' is not a valid date and time");
+    }
+    EXPECT_EQ(reports, Texts{});
+    EXPECT_EQ(StatOf("a").st_mtim.tv_sec, Local(2015, 8, 9, 10, 11, 12));
+    EXPECT_EQ(Ns(StatOf("b").st_mtim), Ns(oldTime));
+    EXPECT_EQ(Ns(StatOf("c").st_mtim), Ns(oldTime));
+    EXPECT_EQ(OldDates(rows), (Texts{"old a", "old b", "old c"}));
+}
+
+TEST_F(FileDatesTest, AnUnreadableNewDateOfAMissingFileIsAnOpenFailure)
+{
+    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7));
+    MakeFile("a", oldTime, oldTime);
+    MakeFile("c", oldTime, oldTime);
+    PreviewRows rows = RowsOf(
+        {{"a", "2015/08/09 10:11:12"}, {"missing", "garbage"}, {"c", "2016/08/09 10:11:12"}});
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    EXPECT_EQ(reports, (Texts{"Error opening missing", "Error opening missing"}));
+    EXPECT_EQ(OldDates(rows), (Texts{"2015/08/09 10:11:12", "old missing", "2016/08/09 10:11:12"}));
+}
+
+TEST_F(FileDatesTest, StartTwiceWritesTheSameTimesAndTexts)
+{
+    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7), 42);
+    MakeFile("a", oldTime, oldTime);
+    MakeFile("b", oldTime, oldTime);
+    PreviewRows rows = RowsOf({{"a", "2015/03/29 01:30:00"}, {"b", "2015/10/25 02:30:00"}});
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    const Texts firstOld = OldDates(rows);
+    const int64_t firstA = Ns(StatOf("a").st_mtim), firstB = Ns(StatOf("b").st_mtim);
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    EXPECT_EQ(reports, Texts{});
+    EXPECT_EQ(OldDates(rows), firstOld);
+    EXPECT_EQ(firstOld, (Texts{"2015/03/29 01:30:00", "2015/10/25 02:30:00"}));
+    EXPECT_EQ(Ns(StatOf("a").st_mtim), firstA);
+    EXPECT_EQ(Ns(StatOf("b").st_mtim), firstB);
+}
+
+TEST_F(FileDatesTest, AFifoInTheListDoesNotHang)
+{
+    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7));
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    SetTimes("pipe", oldTime, oldTime);
+    MakeFile("after", oldTime, oldTime);
+    // A hang ends the test process instead of the run.
+    alarm(20);
+    const FilledRows filled = FillPreviewRows({"pipe", "after"}, 0, kFormat, Reporter());
+    PreviewRows rows;
+    rows.assign(filled.rows);
+    for (int i = 0; i < rows.count(); ++i)
+        rows.setNewDate(i, "2015/08/09 10:11:12");
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    alarm(0);
+    ASSERT_GE(rows.count(), 1);
+    EXPECT_EQ(rows.fileName(rows.count() - 1), "after");
+    EXPECT_EQ(rows[rows.count() - 1].oldDate, "2015/08/09 10:11:12");
+    EXPECT_EQ(StatOf("after").st_mtim.tv_sec, Local(2015, 8, 9, 10, 11, 12));
+}
+
+} // namespace
+} // namespace kairon::filetimes
