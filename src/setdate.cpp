@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <utility>
 
 #include "core/FileList.h"
 #include "core/ListFile.h"
 #include "filetimes/FileDates.h"
 #include "filetimes/FileTimes.h"
+#include "ui/CaptionLabel.h"
 #include "ui/Dialogs.h"
 #include "ui/PreviewListView.h"
 #include "ui/PreviewModel.h"
@@ -62,7 +64,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect 
 {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(QString::fromUtf8(caption).remove(u'&'));
+    label->setAccessibleName(ui::PlainCaption(QString::fromUtf8(caption)));
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
@@ -72,7 +74,7 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const char* captio
 {
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
     box->setObjectName(name);
-    box->setAccessibleName(QString::fromUtf8(caption).remove(u'&'));
+    box->setAccessibleName(ui::PlainCaption(QString::fromUtf8(caption)));
     box->setGeometry(geometry);
     return box;
 }
@@ -81,7 +83,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(QString::fromUtf8(caption).remove(u'&'));
+    button->setAccessibleName(ui::PlainCaption(QString::fromUtf8(caption)));
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     return button;
@@ -128,16 +130,13 @@ TForm1::~TForm1()
 
 void TForm1::createControls()
 {
-    QFont font = this->font();
-    font.setPixelSize(11);
-    setFont(font);
-
     StartfromLabel = MakeLabel(this, "StartfromLabel", "Start from:", {80, 2, 65, 13});
     IncrementbyLabel = MakeLabel(this, "IncrementbyLabel", "Increment by:", {151, 2, 66, 13});
     PreviewLabel = MakeLabel(this, "PreviewLabel", "Previe&w:", {223, 2, 46, 13});
-    AutoupdatingLabel = MakeLabel(this, "AutoupdatingLabel", kAutoUpdatingOn, {552, 2, 92, 13});
+    AutoupdatingLabel = new ui::CaptionLabel(QString::fromUtf8(kAutoUpdatingOn), this);
+    AutoupdatingLabel->setObjectName(QStringLiteral("AutoupdatingLabel"));
+    AutoupdatingLabel->setGeometry(552, 2, 92, 13);
     AutoupdatingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    AutoupdatingLabel->setAccessibleName(QStringLiteral("Auto updating: ON"));
 
     ui::SpinEdit** starts[] = {&YearsStartSpinEdit, &MonthsStartSpinEdit, &DaysStartSpinEdit,
                                &HoursStartSpinEdit, &MinutesStartSpinEdit, &SecondsStartSpinEdit};
@@ -188,6 +187,23 @@ void TForm1::createControls()
                            cbCreation,         cbLastWrite,         cbLastAccess};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    fitFont();
+}
+
+void TForm1::fitFont()
+{
+    // The design sizes suit an Arial-like face at 11 pixels; a wider face gets smaller.
+    QFont base(QStringLiteral("Liberation Sans"));
+    base.setPixelSize(11);
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    std::vector<std::pair<QString, int>> captions;
+    for (QLabel* label : {StartfromLabel, IncrementbyLabel, PreviewLabel})
+        captions.emplace_back(label->text(), label->width());
+    captions.emplace_back(QString::fromUtf8(kAutoUpdatingOff), AutoupdatingLabel->width());
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        captions.emplace_back(box->text(), box->width() - indicator);
+    setFont(ui::FittingFont(base, captions));
 }
 
 void TForm1::wireReactions()
@@ -498,8 +514,7 @@ void TForm1::FormKeyPress(QChar key)
 void TForm1::toggleAutoUpdate()
 {
     m_autoUpdate = !m_autoUpdate;
-    AutoupdatingLabel->setText(QString::fromUtf8(m_autoUpdate ? kAutoUpdatingOn : kAutoUpdatingOff));
-    AutoupdatingLabel->setAccessibleName(AutoupdatingLabel->text().remove(u'&'));
+    AutoupdatingLabel->setCaption(QString::fromUtf8(m_autoUpdate ? kAutoUpdatingOn : kAutoUpdatingOff));
     if (m_autoUpdate)
         RecomputePreview();
 }

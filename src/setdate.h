@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 
 namespace kairon::ui {
+class CaptionLabel;
 class PreviewListView;
 class PreviewModel;
 class SpinEdit;
@@ -53,7 +54,7 @@ public:
     QLabel* StartfromLabel;
     QLabel* IncrementbyLabel;
     QLabel* PreviewLabel;
-    QLabel* AutoupdatingLabel;
+    ui::CaptionLabel* AutoupdatingLabel;
     QCheckBox* YearsCheckBox;
     QCheckBox* MonthsCheckBox;
     QCheckBox* DaysCheckBox;
@@ -127,6 +128,7 @@ private:
     const ComponentControls& controls(Component component) const;
 
     void createControls();
+    void fitFont();
     void wireReactions();
     void placeAnchored();
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "FormFixture.h"
+#include "ui/CaptionLabel.h"
 #include "ui/PreviewModel.h"
 
 using namespace kairon;
@@ -351,7 +352,7 @@ private slots:
         form->DaysCheckBox->setChecked(true);
         const QStringList before = Column(*form, 2);
         QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_U);
-        QCOMPARE(form->AutoupdatingLabel->text(), QString("Auto &updating: OFF"));
+        QCOMPARE(form->AutoupdatingLabel->caption(), QString("Auto &updating: OFF"));
         QCOMPARE(form->DaysStartSpinEdit->text(), QString("3"));
         form->DaysStartSpinEdit->setValue(10);
         QCOMPARE(Column(*form, 2), before);
@@ -360,7 +361,7 @@ private slots:
         const int passes =
             BatchesDuring(form.get(), [&] { QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_U); });
         QCOMPARE(passes, 1);
-        QCOMPARE(form->AutoupdatingLabel->text(), QString("Auto &updating: ON"));
+        QCOMPARE(form->AutoupdatingLabel->caption(), QString("Auto &updating: ON"));
         QCOMPARE(Column(*form, 2).first(), QString("05/10/2019 10:15:42"));
     }
 
