@@ -531,8 +531,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     if (handleAccessKey(key))
         return true;
+    // Ctrl and Alt with a letter type no character: they are commands and access keys.
     const QString text = key->text();
-    const bool typed = text.size() == 1 && text[0].isPrint();
+    const bool typed = text.size() == 1 && text[0].isPrint() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (widget != PreviewListView) {
         if (typed)
             FormKeyPress(text[0]);

@@ -286,6 +286,20 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    void altAccessKeys()
+    {
+        auto form = showThreeFiles();
+        form->cbLastWrite->setFocus();
+        QTest::keyClick(form->cbLastWrite, Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(form->DaysCheckBox->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), form->PreviewListView);
+        QTest::keyClick(form->PreviewListView, Qt::Key_U, Qt::AltModifier);
+        QTest::keyClick(form->PreviewListView, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(form->autoUpdate());
+        QCOMPARE(Column(*form, 2).first(), QString("05/03/2019 10:15:42"));
+    }
+
     void reorderingAtTheEnds()
     {
         auto form = showThreeFiles();
