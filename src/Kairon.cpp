@@ -12,11 +12,7 @@ int main(int argc, char* argv[])
 
     kairon::StartupArguments startup;
     startup.programPath = kairon::filetimes::ProgramPath();
-    for (int i = 1; i < argc; ++i) {
-        // An empty argument, such as an empty quoted one, is no argument.
-        if (argv[i][0] != '\0')
-            startup.arguments.emplace_back(argv[i]);
-    }
+    startup.arguments = kairon::filetimes::ProgramArguments(argc, argv);
 
     kairon::TForm1 form(std::move(startup));
     if (form.terminated())

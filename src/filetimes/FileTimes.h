@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "core/FileList.h"
@@ -67,6 +68,10 @@ std::string CurrentDirectory();
 
 // The full path of the running program.
 std::string ProgramPath();
+
+// The program's arguments, argument 1 first, split by the platform's rule; an empty
+// argument (such as an empty quoted one) is no argument.
+std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 
 // The user's regional date and time settings.
 FormatSettings RegionalFormatSettings();

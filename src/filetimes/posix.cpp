@@ -338,6 +338,15 @@ std::string ProgramPath()
     }
 }
 
+std::vector<std::string> ProgramArguments(int argc, char* argv[])
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '\0')
+            arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
 FormatSettings RegionalFormatSettings()
 {
     FormatSettings settings;

@@ -8,6 +8,8 @@
 
 #include "filetimes/FileTimes.h"
 
+#include "core/CommandLine.h"
+
 #include <string_view>
 #include <vector>
 
@@ -390,6 +392,12 @@ std::string ProgramPath()
             return Utf8(buffer.data(), static_cast<int>(length));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::vector<std::string> ProgramArguments(int, char*[])
+{
+    // The C run-time's own splitting differs from the platform's rule: split again.
+    return SplitCommandLine(Utf8(GetCommandLineW()));
 }
 
 FormatSettings RegionalFormatSettings()
