@@ -16,13 +16,13 @@ void PreviewRows::assign(std::vector<PreviewRow> rows)
 void PreviewRows::setOldDate(int row, std::string text)
 {
     m_rows[static_cast<size_t>(row)].oldDate = std::move(text);
-    touched(row);
+    touched(row, kOldDateColumn);
 }
 
 void PreviewRows::setNewDate(int row, std::string text)
 {
     m_rows[static_cast<size_t>(row)].newDate = std::move(text);
-    touched(row);
+    touched(row, kNewDateColumn);
 }
 
 void PreviewRows::exchange(int rowA, int rowB)
@@ -32,13 +32,14 @@ void PreviewRows::exchange(int rowA, int rowB)
     std::swap(a.fileName, b.fileName);
     std::swap(a.oldDate, b.oldDate);
     beginUpdate();
-    touched(rowA);
-    touched(rowB);
+    touched(rowA, kFileNameColumn | kOldDateColumn);
+    touched(rowB, kFileNameColumn | kOldDateColumn);
     endUpdate();
 }
 
-void PreviewRows::touched(int row)
+void PreviewRows::touched(int row, unsigned columns)
 {
+    m_changedColumns |= columns;
     m_firstChanged = m_firstChanged < 0 ? row : std::min(m_firstChanged, row);
     m_lastChanged = std::max(m_lastChanged, row);
     if (m_updateDepth == 0)
@@ -52,8 +53,10 @@ void PreviewRows::endUpdate()
     const bool reset = std::exchange(m_reset, false);
     const int first = std::exchange(m_firstChanged, -1);
     const int last = std::exchange(m_lastChanged, -1);
+    const unsigned columns = std::exchange(m_changedColumns, 0u);
     if (!m_listener)
         return;
+    m_announcedColumns = reset ? kFileNameColumn | kOldDateColumn | kNewDateColumn : columns;
     if (reset)
         m_listener->rowsReset();
     else if (first >= 0)

@@ -46,8 +46,15 @@ public:
     void beginUpdate() { ++m_updateDepth; }
     void endUpdate();
 
+    // The columns of the row texts (file name, Old date, New date) as bits of a mask.
+    static constexpr unsigned kFileNameColumn = 1, kOldDateColumn = 2, kNewDateColumn = 4;
+
+    // Which columns the change being announced touched (every one for a reset); valid
+    // while the listener is told.
+    unsigned announcedColumns() const { return m_announcedColumns; }
+
 private:
-    void touched(int row);
+    void touched(int row, unsigned columns);
 
     std::vector<PreviewRow> m_rows;
     Listener* m_listener = nullptr;
@@ -55,6 +62,8 @@ private:
     bool m_reset = false;
     int m_firstChanged = -1;
     int m_lastChanged = -1;
+    unsigned m_changedColumns = 0;
+    unsigned m_announcedColumns = 0;
 };
 
 // Begins an update of the rows and ends it however the scope is left.

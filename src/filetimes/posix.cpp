@@ -33,12 +33,11 @@ bool MayOpen(const std::string& name, OpenFor openFor, struct stat* info)
 {
     if (stat(name.c_str(), info) != 0 || S_ISDIR(info->st_mode))
         return false;
-    if (faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0)
-        return false;
-    if (openFor == OpenFor::Read)
-        return true;
     // No write bit at all is the read-only attribute, which even root may not override.
-    return (info->st_mode & 0222) != 0 && faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+    if (openFor == OpenFor::Write && (info->st_mode & 0222) == 0)
+        return false;
+    return faccessat(AT_FDCWD, name.c_str(), openFor == OpenFor::Read ? R_OK : W_OK,
+                     AT_EACCESS) == 0;
 }
 
 bool ToLocalTm(time_t seconds, struct tm* local)
@@ -316,7 +315,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
 
 std::string CurrentDirectory()
 {
-    std::vector<char> buffer(4096);
+    // Asked once per list entry: the common case needs no heap buffer.
+    char path[4096];
+    if (getcwd(path, sizeof path) != nullptr)
+        return path;
+    if (errno != ERANGE)
+        return {};
+    std::vector<char> buffer(2 * sizeof path);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE)
             return {};

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "ui/PreviewModel.h"
 
@@ -55,6 +56,24 @@ void PreviewListView::mouseReleaseEvent(QMouseEvent* event)
     QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         emit listClicked();
+}
+
+void PreviewListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles)
+{
+    // The tree view works out the area of a change row by row, which for a pass over
+    // every row of a long list costs more than the pass; rows out of sight need no
+    // repaint, so only the changed rows in sight are handed on.
+    const QModelIndex firstShown = indexAt(QPoint(0, 0));
+    if (!topLeft.isValid() || !bottomRight.isValid() || !firstShown.isValid())
+        return QTreeView::dataChanged(topLeft, bottomRight, roles);
+    const QModelIndex lastShown = indexAt(QPoint(0, viewport()->height() - 1));
+    const int lastShownRow = lastShown.isValid() ? lastShown.row() : model()->rowCount() - 1;
+    const int first = std::max(topLeft.row(), firstShown.row());
+    const int last = std::min(bottomRight.row(), lastShownRow);
+    if (first > last)
+        return;
+    QTreeView::dataChanged(topLeft.siblingAtRow(first), bottomRight.siblingAtRow(last), roles);
 }
 
 void PreviewListView::fitColumns()

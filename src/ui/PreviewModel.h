@@ -4,7 +4,7 @@
 #include <QFont>
 #include <array>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "core/PreviewRows.h"
 
@@ -38,13 +38,19 @@ private:
     void rowsReset() override;
     void rowsChanged(int firstRow, int lastRow) override;
     void measureNames();
-    void measureDates();
+    void measureDates(bool oldDates, bool newDates);
     int textWidth(const std::string& text);
+
+    // A date text's shape (its digits replaced by 0) and the width of its texts.
+    struct ShapeWidth {
+        std::string shape;
+        int width;
+    };
 
     PreviewRows& m_rows;
     QFont m_font;
     std::array<int, 3> m_widths{};
-    std::unordered_map<std::string, int> m_dateShapeWidths;
+    std::vector<ShapeWidth> m_dateShapeWidths;
 };
 
 // The text of a file name for display; names that are not UTF-8 are shown as well as can be.

@@ -1,0 +1,139 @@
+// Measures the program's work at 1,000, 10,000 and 100,000 files, each figure next to the
+// floor it cannot go below, measured in the same run on the same files:
+//   start-up    list file to a painted window   vs reading the list and stat'ing every file
+//   pass        one recoding pass, six checked  vs stat'ing every file
+//   Start       write pass and refresh          vs utimensat and one stat per file
+//   keystroke   a digit typed to the repaint    vs the pass floor
+//   memory      peak resident size, 100k rows   vs the list read and stat'ed, an empty window
+// Usage: kairon_bench [file counts...]   (default: 1000 10000 100000)
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "BenchFolder.h"
+#include "Floors.h"
+#include "Timing.h"
+#include "WindowRuns.h"
+#include "filetimes/FileTimes.h"
+
+using namespace kairon::bench;
+
+namespace {
+
+// The program is never listed in its own list files, so any path will do.
+const std::string kProgramPath = "/nonexistent/kairon";
+
+struct Target {
+    const char* text;
+    double limit; // the highest ratio (or MiB) that meets it; 0 when there is none
+};
+
+void PrintLine(int files, const char* figure, double value, double floor, const char* unit,
+               Target target)
+{
+    const double ratio = floor > 0 ? value / floor : 0;
+    const double measured = std::string(unit) == "MiB" ? value : ratio;
+    const char* verdict = target.limit <= 0 ? "" : measured <= target.limit ? "  ok" : "  MISSED";
+    std::printf("%7d files  %-10s %10.2f %-3s  floor %10.2f %-3s  ratio %6.2fx  %s%s\n", files,
+                figure, value, unit, floor, unit, ratio, target.text, verdict);
+    std::fflush(stdout);
+}
+
+int Repetitions(int files)
+{
+    return files >= 100000 ? 5 : files >= 10000 ? 7 : 9;
+}
+
+// Times work and its floor alternately, so that both see the same state of the machine.
+template <class Work, class Floor>
+std::pair<double, double> Paired(int repetitions, Work&& work, Floor&& floor)
+{
+    std::vector<double> works, floors;
+    for (int i = 0; i < repetitions; ++i) {
+        floors.push_back(Seconds(floor));
+        works.push_back(work());
+    }
+    return {Median(works), Median(floors)};
+}
+
+volatile long long g_sink;
+
+void MeasureAt(int files, const std::string& self)
+{
+    const BenchFolder folder(files);
+    // The host starts the program in the folder it shows.
+    if (::chdir(folder.path().c_str()) != 0)
+        return;
+    const int reps = Repetitions(files);
+    const bool big = files >= 100000, keystrokeSize = files == 10000;
+
+    const auto startup = Paired(
+        reps, [&] { return StartupSeconds(kProgramPath, folder.listFile()); },
+        [&] { g_sink = ReadListAndStat(folder.listFile()); });
+    PrintLine(files, "start-up", startup.first * 1e3, startup.second * 1e3, "ms",
+              {big ? "target <= 3x" : "", big ? 3.0 : 0});
+
+    OpenWindow window(kProgramPath, folder.listFile());
+    const std::vector<std::string> names = window.rowNames();
+    const auto pass = Paired(
+        reps, [&] { return window.passSeconds(); }, [&] { g_sink = StatEach(names); });
+    PrintLine(files, "pass", pass.first * 1e3, pass.second * 1e3, "ms", {"target <= 1.5x", 1.5});
+
+    const auto keystroke = Paired(
+        reps, [&] { return window.keystrokeSeconds(); }, [&] { g_sink = StatEach(names); });
+    PrintLine(files, "keystroke", keystroke.first * 1e3, keystroke.second * 1e3, "ms",
+              {keystrokeSize ? "target <= 2x" : "", keystrokeSize ? 2.0 : 0});
+
+    window.startSeconds(); // the first Start writes new times; later ones write them again
+    const std::vector<struct timespec> times = LastWriteTimes(names);
+    const auto start = Paired(
+        reps, [&] { return window.startSeconds(); },
+        [&] { g_sink = SetTimesAndStat(names, times); });
+    PrintLine(files, "Start", start.first * 1e3, start.second * 1e3, "ms", {"target <= 1.5x", 1.5});
+    if (window.messageCount() != 0)
+        std::printf("%7d files  warning: %d message boxes were shown\n", files,
+                    window.messageCount());
+
+    const long memory = ChildPeakMemoryKiB(self, "--peak-memory", folder.listFile());
+    const long memoryFloor = ChildPeakMemoryKiB(self, "--peak-memory-floor", folder.listFile());
+    PrintLine(files, "memory", memory / 1024.0, memoryFloor / 1024.0, "MiB",
+              {big ? "target <= 150 MiB" : "", big ? 150.0 : 0});
+    if (::chdir("/") != 0)
+        return;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Fixed zone and locale, and no screen: every run sees the same dates and texts.
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        ::setenv("XDG_RUNTIME_DIR", ("/tmp/runtime-" + std::to_string(::getuid())).c_str(), 1);
+    ::tzset();
+    if (argc == 3 && std::string(argv[1]).rfind("--peak-memory", 0) == 0)
+        return RunPeakMemoryChild(argv[1], kProgramPath, argv[2]);
+
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {1000, 10000, 100000};
+    QApplication app(argc, argv);
+    const std::string self = kairon::filetimes::ProgramPath();
+    {
+        const BenchFolder warmUp(10); // fonts and styles load once, outside every figure
+        StartupSeconds(kProgramPath, warmUp.listFile());
+    }
+    for (int files : counts)
+        MeasureAt(files, self);
+    return 0;
+}
