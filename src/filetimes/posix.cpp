@@ -144,6 +144,36 @@ struct timespec TimeOrOmit(bool chosen, time_t seconds)
     return value;
 }
 
+// Every file system keeps the times from 1980 (FAT's first year) to January 2038 (a
+// 32-bit count of seconds); outside, some move a time they cannot hold to the nearer end
+// of their range without an error.
+bool SurelyHeld(time_t seconds)
+{
+    constexpr time_t kFrom = 315532800; // 1980-01-01 00:00:00 UTC
+    constexpr time_t kUntil = 2147483647;
+    return seconds >= kFrom && seconds < kUntil;
+}
+
+// True when the file holds the times just written; otherwise they are put back as they
+// were (before) so that a date is never silently replaced by another. FAT keeps even
+// seconds only, which counts as held.
+bool HeldAsWritten(const std::string& name, time_t seconds, TimeKinds kinds,
+                   const struct stat& before)
+{
+    if (SurelyHeld(seconds))
+        return true;
+    struct stat after;
+    if (stat(name.c_str(), &after) != 0)
+        return true;
+    const auto near = [seconds](time_t held) { return held >= seconds - 2 && held <= seconds + 2; };
+    if ((!kinds.lastAccess || near(after.st_atim.tv_sec)) &&
+        (!kinds.lastWrite || near(after.st_mtim.tv_sec)))
+        return true;
+    const struct timespec previous[2] = {before.st_atim, before.st_mtim};
+    utimensat(AT_FDCWD, name.c_str(), previous, 0);
+    return false;
+}
+
 std::string AbsolutePath(const std::string& path)
 {
     if (!path.empty() && path.front() == '/')
@@ -274,7 +304,8 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
         return WriteFailure::SetTime;
     const struct timespec times[2] = {TimeOrOmit(kinds.lastAccess, seconds),
                                       TimeOrOmit(kinds.lastWrite, seconds)};
-    if (utimensat(AT_FDCWD, name.c_str(), times, 0) == 0)
+    if (utimensat(AT_FDCWD, name.c_str(), times, 0) == 0 &&
+        HeldAsWritten(name, seconds, kinds, info))
         return WriteFailure::None;
     if (attribute != nullptr) // leave the file as it was, creation time included
         setxattr(name.c_str(), attribute, previousCreation.data(), previousCreation.size(), 0);
