@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +14,7 @@
 #include "filetimes/FileTimes.h"
 #include "ui/CaptionLabel.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyPreview.h"
 #include "ui/PreviewListView.h"
 #include "ui/PreviewModel.h"
 #include "ui/SpinEdit.h"
@@ -51,13 +51,6 @@ const ComponentDesign kComponentDesigns[] = {
 QString Text(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A caption's access key, lowered; a null character when it has none.
-QChar AccessKey(const QString& caption)
-{
-    const auto at = caption.indexOf(u'&');
-    return at >= 0 && at + 1 < caption.size() ? caption[at + 1].toLower() : QChar();
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect geometry)
@@ -119,7 +112,9 @@ TForm1::TForm1(StartupArguments startup, QWidget* parent)
     setWindowTitle(ui::kApplicationTitle);
     createControls();
     wireReactions();
-    qApp->installEventFilter(this);
+    new ui::KeyPreview(
+        this, PreviewListView, [this](QChar key) { FormKeyPress(key); },
+        [this](int key, Qt::KeyboardModifiers shift) { PreviewListViewKeyDown(key, shift); });
     react([this] { FormCreate(); });
 }
 
@@ -517,67 +512,6 @@ void TForm1::toggleAutoUpdate()
     AutoupdatingLabel->setCaption(QString::fromUtf8(m_autoUpdate ? kAutoUpdatingOn : kAutoUpdatingOff));
     if (m_autoUpdate)
         RecomputePreview();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress || m_forwardingKey)
-        return false;
-    // Only the first delivery, to the focused control, counts; not its way up to parents.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    QWidget* focus = QApplication::focusWidget();
-    if (!widget || widget->window() != this || (focus ? widget != focus : widget != this))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (handleAccessKey(key))
-        return true;
-    // Ctrl and Alt with a letter type no character: they are commands and access keys.
-    const QString text = key->text();
-    const bool typed = text.size() == 1 && text[0].isPrint() &&
-                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (widget != PreviewListView) {
-        if (typed)
-            FormKeyPress(text[0]);
-        return false;
-    }
-    // The list's key-down reaction runs first, then the list's own handling, then the
-    // typed character reaches the window.
-    PreviewListViewKeyDown(key->key(), key->modifiers());
-    m_forwardingKey = true;
-    QCoreApplication::sendEvent(widget, event);
-    m_forwardingKey = false;
-    if (typed)
-        FormKeyPress(text[0]);
-    return true;
-}
-
-bool TForm1::handleAccessKey(QKeyEvent* event)
-{
-    // Alt with the letter is Qt's own mnemonic; the plain letter works on controls that
-    // take no typed text.
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()) || event->text().size() != 1)
-        return false;
-    const QChar letter = event->text()[0].toLower();
-    for (const ComponentControls& c : m_components) {
-        if (AccessKey(c.checkBox->text()) == letter) {
-            c.checkBox->setFocus(Qt::ShortcutFocusReason);
-            c.checkBox->toggle();
-            return true;
-        }
-    }
-    for (QPushButton* button : {StartButton, Close}) {
-        if (AccessKey(button->text()) == letter && button->isEnabled()) {
-            button->click();
-            return true;
-        }
-    }
-    if (AccessKey(PreviewLabel->text()) == letter) {
-        PreviewListView->setFocus(Qt::ShortcutFocusReason);
-        return true;
-    }
-    return false;
 }
 
 } // namespace kairon

@@ -115,7 +115,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct ComponentControls {
@@ -152,7 +151,6 @@ private:
     void react(const std::function<void()>& reaction);
     // Ends the current reaction with the error of a reaction nested in it, if any.
     void rethrowNested();
-    bool handleAccessKey(QKeyEvent* event);
 
     StartupArguments m_startup;
     FormatSettings m_format;
@@ -162,7 +160,6 @@ private:
     bool m_autoUpdate = true;
     bool m_shown = false;
     bool m_terminated = false;
-    bool m_forwardingKey = false;
     int m_reactionDepth = 0;
     std::exception_ptr m_nestedError;
 };

@@ -1,0 +1,93 @@
+#include "ui/KeyPreview.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <utility>
+
+namespace kairon::ui {
+namespace {
+
+// A caption's access key, lowered; a null character when it has none.
+QChar AccessKey(const QString& caption)
+{
+    const auto at = caption.indexOf(u'&');
+    return at >= 0 && at + 1 < caption.size() ? caption[at + 1].toLower() : QChar();
+}
+
+// Ctrl and Alt with a letter type no character: they are commands and access keys.
+bool TypesCharacter(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    return text.size() == 1 && text[0].isPrint() &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+} // namespace
+
+KeyPreview::KeyPreview(QWidget* window, QWidget* list, KeyPress keyPress, KeyDown listKeyDown)
+    : QObject(window), m_window(window), m_list(list), m_keyPress(std::move(keyPress)),
+      m_listKeyDown(std::move(listKeyDown))
+{
+    qApp->installEventFilter(this);
+}
+
+bool KeyPreview::isFirstDelivery(QObject* watched) const
+{
+    // A key goes to the focused control first and then up to its parents; only the
+    // first delivery counts.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    return widget && widget->window() == m_window && widget == (focus ? focus : m_window);
+}
+
+bool KeyPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || m_forwarding || !isFirstDelivery(watched))
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (handleAccessKey(key))
+        return true;
+    const bool typed = TypesCharacter(key);
+    if (watched != m_list) {
+        if (typed)
+            m_keyPress(key.text()[0]);
+        return false;
+    }
+    m_listKeyDown(key.key(), key.modifiers());
+    m_forwarding = true;
+    QCoreApplication::sendEvent(watched, event);
+    m_forwarding = false;
+    if (typed)
+        m_keyPress(key.text()[0]);
+    return true;
+}
+
+bool KeyPreview::handleAccessKey(const QKeyEvent& event)
+{
+    // Alt with the letter is Qt's own mnemonic; the plain letter works where the focus is
+    // on a control that takes no typed text.
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()) || event.text().size() != 1)
+        return false;
+    const QChar letter = event.text()[0].toLower();
+    for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>()) {
+        if (AccessKey(button->text()) != letter || !button->isEnabled() || !button->isVisible())
+            continue;
+        if (button->isCheckable())
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+    for (QLabel* label : m_window->findChildren<QLabel*>()) {
+        if (label->buddy() && AccessKey(label->text()) == letter) {
+            label->buddy()->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kairon::ui
