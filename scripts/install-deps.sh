@@ -2,11 +2,9 @@
 # Installs what Kairon needs to build, run and test, with apt-get, when it is missing.
 set -euo pipefail
 
+# clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh).
 packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
-          xvfb xauth fonts-dejavu-core fonts-liberation2)
-if [ "${KAIRON_FUZZ:-0}" = 1 ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+          xvfb xauth fonts-dejavu-core fonts-liberation2 clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

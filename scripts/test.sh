@@ -1,10 +1,44 @@
 #!/usr/bin/env bash
-# Builds Kairon with warnings as errors and runs every test.
-set -euo pipefail
+# Builds Kairon with warnings as errors and runs every test; then the same tests built
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for 30 s.
+# Prints ctest's summaries and ends non-zero when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh || exit 1
 
+status=0
+step() {
+  echo "== $1"
+  shift
+  "$@" || { echo "== FAILED: $*"; status=1; false; }
+}
+quiet() { "$@" >/dev/null; }
+
+bench=()
+[ -f bench/CMakeLists.txt ] && bench=(-DKAIRON_BUILD_BENCH=ON)
+
+# 1. The normal build, warnings as errors.
 build=build-test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAIRON_WERROR=ON
-cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure
+if step "configure $build" quiet cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DKAIRON_WERROR=ON "${bench[@]}" &&
+   step "build $build" cmake --build "$build" -j2; then
+  step "tests" ctest --test-dir "$build" --output-on-failure
+fi
+
+# 2. The same tests under ASan + UBSan; any report ends the test that made it.
+asan=build-test-asan
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+if step "configure $asan" quiet cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DKAIRON_SANITIZE=ON -DKAIRON_WERROR=ON &&
+   step "build $asan" cmake --build "$asan" -j2; then
+  QT_QPA_PLATFORM=offscreen step "sanitizer tests" ctest --test-dir "$asan" --output-on-failure
+fi
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+# 3. The fuzz targets, 30 s each.
+step "fuzz" bash scripts/fuzz.sh 30
+
+[ "$status" -eq 0 ] && echo "== all passed" || echo "== some step FAILED"
+exit "$status"
