@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/Utf8.h"
+
 namespace kairon {
 namespace {
 
@@ -87,21 +89,6 @@ char32_t LowerLetter(char32_t c)
     if (c >= U'A' && c <= U'Z')
         return c + 0x20;
     return c < 0x400 ? LowerLatinAndGreek(c) : LowerCyrillic(c);
-}
-
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        // Lowering never leaves the Basic Multilingual Plane, so three bytes suffice here.
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // Lowers the letters the comparisons of Windows names fold; bytes that are not UTF-8 stay.
