@@ -34,18 +34,17 @@ const char* const kAutoUpdatingOff = "Auto &updating: OFF";
 struct ComponentDesign {
     const char* name;
     const char* caption;
-    const char* accessibleName;
     int32_t startMin, startMax, startValue;
     int32_t incMin, incMax;
 };
 
 const ComponentDesign kComponentDesigns[] = {
-    {"Years", "&Years:", "Years", 1980, 2100, 2003, -119, 119},
-    {"Months", "M&onths:", "Months", 1, 12, 1, -11, 12},
-    {"Days", "&Days:", "Days", 1, 31, 1, -30, 31},
-    {"Hours", "&Hours:", "Hours", 0, 23, 0, -23, 23},
-    {"Minutes", "&Minutes:", "Minutes", 0, 59, 0, -59, 59},
-    {"Seconds", "&Seconds:", "Seconds", 0, 59, 0, -59, 59},
+    {"Years", "&Years:", 1980, 2100, 2003, -119, 119},
+    {"Months", "M&onths:", 1, 12, 1, -11, 12},
+    {"Days", "&Days:", 1, 31, 1, -30, 31},
+    {"Hours", "&Hours:", 0, 23, 0, -23, 23},
+    {"Minutes", "&Minutes:", 0, 59, 0, -59, 59},
+    {"Seconds", "&Seconds:", 0, 59, 0, -59, 59},
 };
 
 QString Text(const std::string& text)

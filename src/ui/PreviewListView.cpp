@@ -51,6 +51,15 @@ void PreviewListView::selectRow(int row)
     scrollTo(index);
 }
 
+void PreviewListView::changeEvent(QEvent* event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_model) {
+        m_model->setFont(font());
+        fitColumns();
+    }
+}
+
 void PreviewListView::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
