@@ -8,20 +8,16 @@
 #include <string>
 
 #include "core/FormatSettings.h"
+#include "support/Dates.h"
 
 namespace kairon {
 namespace {
 
-DateFields At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return {static_cast<uint16_t>(y), static_cast<uint16_t>(mo), static_cast<uint16_t>(d),
-            static_cast<uint16_t>(h), static_cast<uint16_t>(mi), static_cast<uint16_t>(s),
-            static_cast<uint16_t>(ms)};
-}
+using support::Fields;
 
 DateTimeValue V(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
-    return EncodeDateTime(At(y, mo, d, h, mi, s, ms));
+    return EncodeDateTime(Fields(y, mo, d, h, mi, s, ms));
 }
 
 // The exception's message, or nothing when the call returned.
@@ -50,8 +46,8 @@ TEST(DateTimeTest, AnchorsAndEncodeErrors)
     EXPECT_EQ(EncodeDate(9999, 12, 31), 2958465.0);
     EXPECT_EQ(EncodeTime(6, 0, 0, 0), 0.25);
     EXPECT_EQ(V(1899, 12, 29, 6), -1.25);
-    EXPECT_EQ(DecodeDateTime(-1.25), At(1899, 12, 29, 6));
-    EXPECT_EQ(DecodeDateTime(-0.25), At(1899, 12, 30, 6)); // day offset truncates toward zero
+    EXPECT_EQ(DecodeDateTime(-1.25), Fields(1899, 12, 29, 6));
+    EXPECT_EQ(DecodeDateTime(-0.25), Fields(1899, 12, 30, 6)); // day offset truncates toward zero
 
     const struct {
         const char* name;
@@ -83,7 +79,7 @@ TEST(DateTimeTest, EveryDayOfA400YearCycleEncodesAndDecodes)
                 const DateTimeValue v = EncodeDate(y, m, d);
                 ASSERT_EQ(v, static_cast<double>(SpecDayOffset(y, dayOfYear)))
                     << y << '-' << m << '-' << d;
-                ASSERT_EQ(DecodeDateTime(v), At(y, m, d)) << y << '-' << m << '-' << d;
+                ASSERT_EQ(DecodeDateTime(v), Fields(y, m, d)) << y << '-' << m << '-' << d;
             }
         }
         ASSERT_EQ(dayOfYear, IsValidDate(y, 2, 29) ? 366 : 365);
@@ -95,10 +91,10 @@ TEST(DateTimeTest, DecodingRoundsToTheMillisecond)
     const DateTimeValue before1899 = V(1850, 6, 15, 6, 30, 15, 250);
     EXPECT_LT(before1899, 0.0);
     EXPECT_EQ(before1899, EncodeDate(1850, 6, 15) - EncodeTime(6, 30, 15, 250));
-    EXPECT_EQ(DecodeDateTime(before1899), At(1850, 6, 15, 6, 30, 15, 250));
-    EXPECT_EQ(DecodeDateTime(V(2013, 3, 2, 14, 5, 9, 999)), At(2013, 3, 2, 14, 5, 9, 999));
+    EXPECT_EQ(DecodeDateTime(before1899), Fields(1850, 6, 15, 6, 30, 15, 250));
+    EXPECT_EQ(DecodeDateTime(V(2013, 3, 2, 14, 5, 9, 999)), Fields(2013, 3, 2, 14, 5, 9, 999));
     // 0.4 ms short of midnight rounds up into the next day.
-    EXPECT_EQ(DecodeDateTime(EncodeDate(2013, 3, 3) - 0.4 / 86400000.0), At(2013, 3, 3));
+    EXPECT_EQ(DecodeDateTime(EncodeDate(2013, 3, 3) - 0.4 / 86400000.0), Fields(2013, 3, 3));
 }
 
 TEST(DateTimeTest, ReplaceDateField)
@@ -121,17 +117,17 @@ TEST(DateTimeTest, ReplaceDateField)
          "'2013/4/31 14:7:22.0' is not a valid date and time"},
         {"separators of the settings", april14, DateField::Day, 31, dots, std::nullopt,
          "'2013.4.31 14:7:22,0' is not a valid date and time"},
-        {"day 30 in April", april14, DateField::Day, 30, slash, At(2013, 4, 30, 14, 7, 22),
+        {"day 30 in April", april14, DateField::Day, 30, slash, Fields(2013, 4, 30, 14, 7, 22),
          nullptr},
         {"month 2 on the 31st", V(2012, 5, 31, 10), DateField::Month, 2, slash, std::nullopt,
          "'2012/2/31 10:0:0.0' is not a valid date and time"},
         {"year 2013 on 29 February", V(2012, 2, 29), DateField::Year, 2013, slash, std::nullopt,
          "'2013/2/29 0:0:0.0' is not a valid date and time"},
         {"65535 keeps the field", april14, DateField::Month, 65535, slash,
-         At(2013, 4, 14, 14, 7, 22), nullptr},
-        {"-1 keeps the field", april14, DateField::Hour, -1, slash, At(2013, 4, 14, 14, 7, 22),
+         Fields(2013, 4, 14, 14, 7, 22), nullptr},
+        {"-1 keeps the field", april14, DateField::Hour, -1, slash, Fields(2013, 4, 14, 14, 7, 22),
          nullptr},
-        {"65536 acts as 0", april14, DateField::Hour, 65536, slash, At(2013, 4, 14, 0, 7, 22),
+        {"65536 acts as 0", april14, DateField::Hour, 65536, slash, Fields(2013, 4, 14, 0, 7, 22),
          nullptr},
         {"65536 is year 0", april14, DateField::Year, 65536, slash, std::nullopt,
          "'0/4/14 14:7:22.0' is not a valid date and time"},
@@ -144,7 +140,7 @@ TEST(DateTimeTest, ReplaceDateField)
         {"? for the fields of 0.0", 0.0, DateField::Month, 2, slash, std::nullopt,
          "'?/2/? ?:?:?.?' is not a valid date and time"},
         {"before 1899 keeps its time", V(1850, 6, 15, 6, 30), DateField::Day, 1, slash,
-         At(1850, 6, 1, 6, 30), nullptr},
+         Fields(1850, 6, 1, 6, 30), nullptr},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -166,19 +162,19 @@ TEST(DateTimeTest, AddMonths)
         int32_t count;
         std::optional<DateFields> expected;
     } kCases[] = {
-        {"31 January plus a month, leap year", V(2012, 1, 31, 10), 1, At(2012, 2, 29, 10)},
-        {"31 January plus a month, common year", V(2013, 1, 31, 10), 1, At(2013, 2, 28, 10)},
-        {"29 February plus a year", V(2012, 2, 29, 8), 12, At(2013, 2, 28, 8)},
-        {"29 February minus four years", V(2012, 2, 29), -48, At(2008, 2, 29)},
-        {"31 May minus a month", V(2012, 5, 31, 10), -1, At(2012, 4, 30, 10)},
-        {"March minus five months", V(2013, 3, 10), -5, At(2012, 10, 10)},
-        {"January minus thirteen months", V(2013, 1, 15), -13, At(2011, 12, 15)},
-        {"May plus eleven months", V(2013, 5, 15), 11, At(2014, 4, 15)},
-        {"December plus one month", V(2013, 12, 15), 1, At(2014, 1, 15)},
+        {"31 January plus a month, leap year", V(2012, 1, 31, 10), 1, Fields(2012, 2, 29, 10)},
+        {"31 January plus a month, common year", V(2013, 1, 31, 10), 1, Fields(2013, 2, 28, 10)},
+        {"29 February plus a year", V(2012, 2, 29, 8), 12, Fields(2013, 2, 28, 8)},
+        {"29 February minus four years", V(2012, 2, 29), -48, Fields(2008, 2, 29)},
+        {"31 May minus a month", V(2012, 5, 31, 10), -1, Fields(2012, 4, 30, 10)},
+        {"March minus five months", V(2013, 3, 10), -5, Fields(2012, 10, 10)},
+        {"January minus thirteen months", V(2013, 1, 15), -13, Fields(2011, 12, 15)},
+        {"May plus eleven months", V(2013, 5, 15), 11, Fields(2014, 4, 15)},
+        {"December plus one month", V(2013, 12, 15), 1, Fields(2014, 1, 15)},
         {"negative value keeps its time of day", V(1850, 6, 15, 6, 30, 15, 250), 1,
-         At(1850, 7, 15, 6, 30, 15, 250)},
-        {"negative value minus a month", V(1850, 1, 31, 18), -1, At(1849, 12, 31, 18)},
-        {"into the negative values", V(1900, 1, 15, 12), -1, At(1899, 12, 15, 12)},
+         Fields(1850, 7, 15, 6, 30, 15, 250)},
+        {"negative value minus a month", V(1850, 1, 31, 18), -1, Fields(1849, 12, 31, 18)},
+        {"into the negative values", V(1900, 1, 15, 12), -1, Fields(1899, 12, 15, 12)},
         {"past 9999", V(9999, 12, 1), 1, std::nullopt},
         {"before year 1", V(1, 1, 15), -1, std::nullopt},
         {"a count that wraps a 16-bit year", V(2013, 1, 1), 12 * 65536, std::nullopt},
@@ -207,15 +203,17 @@ TEST(DateTimeTest, AddMilliseconds)
         std::optional<DateFields> expected;
         const char* error;
     } kCases[] = {
-        {"22:00 plus 2 hours", V(2013, 5, 1, 22), 2 * kHour, At(2013, 5, 2), nullptr},
-        {"28 February plus a day", V(2013, 2, 28, 9), kDay, At(2013, 3, 1, 9), nullptr},
-        {"31 January plus 30 days, unclamped", V(2013, 1, 31), 30 * kDay, At(2013, 3, 2), nullptr},
-        {"1 March minus a day", V(2013, 3, 1, 9), -kDay, At(2013, 2, 28, 9), nullptr},
-        {"one millisecond", V(2013, 3, 2, 14, 5, 9, 999), 1, At(2013, 3, 2, 14, 5, 10), nullptr},
-        {"negative value plus an hour", V(1850, 6, 15, 23, 30), kHour, At(1850, 6, 16, 0, 30),
+        {"22:00 plus 2 hours", V(2013, 5, 1, 22), 2 * kHour, Fields(2013, 5, 2), nullptr},
+        {"28 February plus a day", V(2013, 2, 28, 9), kDay, Fields(2013, 3, 1, 9), nullptr},
+        {"31 January plus 30 days, unclamped", V(2013, 1, 31), 30 * kDay, Fields(2013, 3, 2),
          nullptr},
-        {"across 1899-12-30", V(1899, 12, 29, 18), 12 * kHour, At(1899, 12, 30, 6), nullptr},
-        {"the last millisecond", V(9999, 12, 31), kDay - 1, At(9999, 12, 31, 23, 59, 59, 999),
+        {"1 March minus a day", V(2013, 3, 1, 9), -kDay, Fields(2013, 2, 28, 9), nullptr},
+        {"one millisecond", V(2013, 3, 2, 14, 5, 9, 999), 1, Fields(2013, 3, 2, 14, 5, 10),
+         nullptr},
+        {"negative value plus an hour", V(1850, 6, 15, 23, 30), kHour, Fields(1850, 6, 16, 0, 30),
+         nullptr},
+        {"across 1899-12-30", V(1899, 12, 29, 18), 12 * kHour, Fields(1899, 12, 30, 6), nullptr},
+        {"the last millisecond", V(9999, 12, 31), kDay - 1, Fields(9999, 12, 31, 23, 59, 59, 999),
          nullptr},
         {"a total of exactly 0", V(1, 1, 1), -kDay, std::nullopt, "'0.0' is not a valid timestamp"},
         {"a total below one day", V(1, 1, 1, 6), -kDay, std::nullopt,

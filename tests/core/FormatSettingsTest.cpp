@@ -5,15 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "support/Dates.h"
+
 namespace kairon {
 namespace {
 
-DateFields At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return {static_cast<uint16_t>(y), static_cast<uint16_t>(mo), static_cast<uint16_t>(d),
-            static_cast<uint16_t>(h), static_cast<uint16_t>(mi), static_cast<uint16_t>(s),
-            static_cast<uint16_t>(ms)};
-}
+using support::Fields;
 
 FormatSettings Settings(const char* shortDate, const char* dateSep, const char* timeSep = ":")
 {
@@ -34,29 +31,33 @@ TEST(FormatSettingsTest, FormatPreviewDate)
         DateFields at;
         const char* expected;
     } kCases[] = {
-        {"d.m.y with dots", Settings("dd/mm/yyyy", "."), At(2013, 3, 2, 14, 5, 9, 750),
+        {"d.m.y with dots", Settings("dd/mm/yyyy", "."), Fields(2013, 3, 2, 14, 5, 9, 750),
          "02.03.2013 14:05:09"},
         {"milliseconds dropped, not rounded", Settings("dd/mm/yyyy", "."),
-         At(2013, 3, 2, 14, 5, 9, 999), "02.03.2013 14:05:09"},
-        {"m/d/yyyy unpadded", Settings("m/d/yyyy", "/"), At(2013, 3, 2, 9, 5), "3/2/2013 09:05:00"},
-        {"24-hour clock", Settings("m/d/yyyy", "/"), At(2013, 3, 2, 21, 5), "3/2/2013 21:05:00"},
-        {"year first, upper case letters", Settings("YYYY/MM/DD", "-"), At(2013, 12, 24, 0, 0, 1),
-         "2013-12-24 00:00:01"},
-        {"month names", Settings("d mmm yyyy", "/"), At(2013, 3, 2), "2 Mar 2013 00:00:00"},
-        {"long month names", Settings("dd. MMMM yyyy", "."), At(2013, 9, 2),
+         Fields(2013, 3, 2, 14, 5, 9, 999), "02.03.2013 14:05:09"},
+        {"m/d/yyyy unpadded", Settings("m/d/yyyy", "/"), Fields(2013, 3, 2, 9, 5),
+         "3/2/2013 09:05:00"},
+        {"24-hour clock", Settings("m/d/yyyy", "/"), Fields(2013, 3, 2, 21, 5),
+         "3/2/2013 21:05:00"},
+        {"year first, upper case letters", Settings("YYYY/MM/DD", "-"),
+         Fields(2013, 12, 24, 0, 0, 1), "2013-12-24 00:00:01"},
+        {"month names", Settings("d mmm yyyy", "/"), Fields(2013, 3, 2), "2 Mar 2013 00:00:00"},
+        {"long month names", Settings("dd. MMMM yyyy", "."), Fields(2013, 9, 2),
          "02. September 2013 00:00:00"},
-        {"two-digit year", Settings("dd/mm/yy", "."), At(1963, 3, 2), "02.03.63 00:00:00"},
-        {"y and yyy", Settings("y yyy", "/"), At(2005, 1, 1), "05 2005 00:00:00"},
-        {"year padded to four digits", Settings("yyyy/m/d", "-"), At(5, 1, 1), "0005-1-1 00:00:00"},
-        {"quoted text", Settings("'d/m' d/\"y\" m", "."), At(2013, 3, 2), "d/m 2.y 3 00:00:00"},
+        {"two-digit year", Settings("dd/mm/yy", "."), Fields(1963, 3, 2), "02.03.63 00:00:00"},
+        {"y and yyy", Settings("y yyy", "/"), Fields(2005, 1, 1), "05 2005 00:00:00"},
+        {"year padded to four digits", Settings("yyyy/m/d", "-"), Fields(5, 1, 1),
+         "0005-1-1 00:00:00"},
+        {"quoted text", Settings("'d/m' d/\"y\" m", "."), Fields(2013, 3, 2), "d/m 2.y 3 00:00:00"},
         {"UTF-8 separators", Settings("yyyy/mm/dd", "\xC2\xB7", "\xE2\x88\xB6"),
-         At(2013, 3, 2, 1, 2, 3),
+         Fields(2013, 3, 2, 1, 2, 3),
          "2013\xC2\xB7"
          "03\xC2\xB7"
          "02 01\xE2\x88\xB6"
          "02\xE2\x88\xB6"
          "03"},
-        {"before 1899", Settings("dd/mm/yyyy", "."), At(1850, 6, 15, 6, 30), "15.06.1850 06:30:00"},
+        {"before 1899", Settings("dd/mm/yyyy", "."), Fields(1850, 6, 15, 6, 30),
+         "15.06.1850 06:30:00"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +75,7 @@ TEST(FormatSettingsTest, EveryDayOfAYearFormatsAndReadsBack)
         for (int m = 1; m <= 12; ++m) {
             for (int d = 1; d <= DaysInMonth(2012, m); ++d) {
                 const DateFields at =
-                    At(2012, m, d, (d * 7) % 24, (d * 13) % 60, (m * 5) % 60, 999);
+                    Fields(2012, m, d, (d * 7) % 24, (d * 13) % 60, (m * 5) % 60, 999);
                 const std::string text = FormatPreviewDate(EncodeDateTime(at), settings);
                 DateFields back = at;
                 back.millisecond = 0;
@@ -99,37 +100,38 @@ TEST(FormatSettingsTest, ParsePreviewDate)
         const char* text;
         DateFields expected;
     } kCases[] = {
-        {"month/day/year", mdy, "3/2/2013 14:05:09", At(2013, 3, 2, 14, 5, 9)},
+        {"month/day/year", mdy, "3/2/2013 14:05:09", Fields(2013, 3, 2, 14, 5, 9)},
         {"day/month/year", Settings("d/m/yyyy", "/"), "3/2/2013 14:05:09",
-         At(2013, 2, 3, 14, 5, 9)},
-        {"year-month-day", ymd, "2013-03-02 14:05:09", At(2013, 3, 2, 14, 5, 9)},
-        {"two-digit year 60", dmy2, "02.03.60 10:00:00", At(2060, 3, 2, 10)},
-        {"two-digit year 63", dmy2, "02.03.63 10:00:00", At(1963, 3, 2, 10)},
-        {"one-digit year", dmy2, "02.03.5 10:00:00", At(2005, 3, 2, 10)},
-        {"three-digit year as written", dmy, "02.03.013 10:00:00", At(13, 3, 2, 10)},
-        {"two numbers take the current year", dmy, "2.3 10:00", At(kYear, 3, 2, 10)},
-        {"two numbers month first", ymd, "3-2 10:00", At(kYear, 3, 2, 10)},
-        {"blanks around separators", mdy, "  3 / 2 /2013   14 : 05 : 09", At(2013, 3, 2, 14, 5, 9)},
-        {"leading text skipped", mdy, "date: 3/2/2013 14:05:09", At(2013, 3, 2, 14, 5, 9)},
-        {"text before the time skipped", mdy, "3/2/2013 at 14:05", At(2013, 3, 2, 14, 5)},
-        {"milliseconds", mdy, "3/2/2013 14:05:09.250", At(2013, 3, 2, 14, 5, 9, 250)},
-        {"hours alone", mdy, "3/2/2013 14", At(2013, 3, 2, 14)},
-        {"date alone", mdy, "3/2/2013", At(2013, 3, 2)},
-        {"a last single digit is no time", mdy, "3/2/2013 5", At(2013, 3, 2)},
-        {"PM after the time", mdy, "3/2/2013 2:05 PM", At(2013, 3, 2, 14, 5)},
-        {"12 am is midnight", mdy, "3/2/2013 12:30 am", At(2013, 3, 2, 0, 30)},
-        {"12 pm is noon", mdy, "3/2/2013 12:30pm", At(2013, 3, 2, 12, 30)},
-        {"PM before the time", mdy, "3/2/2013 PM 2:05", At(2013, 3, 2, 14, 5)},
-        {"time alone", mdy, "14:05:09", At(1899, 12, 30, 14, 5, 9)},
-        {"time alone with a marker", mdy, "  2:30 pm  ", At(1899, 12, 30, 14, 30)},
-        {"before 1899", dmy, "15.06.1850 06:30:00", At(1850, 6, 15, 6, 30)},
+         Fields(2013, 2, 3, 14, 5, 9)},
+        {"year-month-day", ymd, "2013-03-02 14:05:09", Fields(2013, 3, 2, 14, 5, 9)},
+        {"two-digit year 60", dmy2, "02.03.60 10:00:00", Fields(2060, 3, 2, 10)},
+        {"two-digit year 63", dmy2, "02.03.63 10:00:00", Fields(1963, 3, 2, 10)},
+        {"one-digit year", dmy2, "02.03.5 10:00:00", Fields(2005, 3, 2, 10)},
+        {"three-digit year as written", dmy, "02.03.013 10:00:00", Fields(13, 3, 2, 10)},
+        {"two numbers take the current year", dmy, "2.3 10:00", Fields(kYear, 3, 2, 10)},
+        {"two numbers month first", ymd, "3-2 10:00", Fields(kYear, 3, 2, 10)},
+        {"blanks around separators", mdy, "  3 / 2 /2013   14 : 05 : 09",
+         Fields(2013, 3, 2, 14, 5, 9)},
+        {"leading text skipped", mdy, "date: 3/2/2013 14:05:09", Fields(2013, 3, 2, 14, 5, 9)},
+        {"text before the time skipped", mdy, "3/2/2013 at 14:05", Fields(2013, 3, 2, 14, 5)},
+        {"milliseconds", mdy, "3/2/2013 14:05:09.250", Fields(2013, 3, 2, 14, 5, 9, 250)},
+        {"hours alone", mdy, "3/2/2013 14", Fields(2013, 3, 2, 14)},
+        {"date alone", mdy, "3/2/2013", Fields(2013, 3, 2)},
+        {"a last single digit is no time", mdy, "3/2/2013 5", Fields(2013, 3, 2)},
+        {"PM after the time", mdy, "3/2/2013 2:05 PM", Fields(2013, 3, 2, 14, 5)},
+        {"12 am is midnight", mdy, "3/2/2013 12:30 am", Fields(2013, 3, 2, 0, 30)},
+        {"12 pm is noon", mdy, "3/2/2013 12:30pm", Fields(2013, 3, 2, 12, 30)},
+        {"PM before the time", mdy, "3/2/2013 PM 2:05", Fields(2013, 3, 2, 14, 5)},
+        {"time alone", mdy, "14:05:09", Fields(1899, 12, 30, 14, 5, 9)},
+        {"time alone with a marker", mdy, "  2:30 pm  ", Fields(1899, 12, 30, 14, 30)},
+        {"before 1899", dmy, "15.06.1850 06:30:00", Fields(1850, 6, 15, 6, 30)},
         {"UTF-8 separators and markers", utf8,
          "2013\xE5\xB9\xB4"
          "3\xE5\xB9\xB4"
          "2 \xE5\x8D\x88\xE5\xBE\x8C"
          "2\xE6\x99\x82"
          "5",
-         At(2013, 3, 2, 14, 5)},
+         Fields(2013, 3, 2, 14, 5)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +147,7 @@ TEST(FormatSettingsTest, ParsePreviewDateFailures)
     const FormatSettings dmy = Settings("dd/mm/yyyy", ".");
     const FormatSettings names = Settings("dd mmm yyyy", "/");
     const std::string namesText =
-        FormatPreviewDate(EncodeDateTime(At(2013, 3, 2, 14, 5, 9)), names);
+        FormatPreviewDate(EncodeDateTime(Fields(2013, 3, 2, 14, 5, 9)), names);
     const struct {
         const char* name;
         const FormatSettings& settings;
@@ -228,7 +230,7 @@ TEST(FormatSettingsTest, ApplyStrftimeDateFormat)
     // A pattern made from the region's D_FMT reads back what it writes.
     FormatSettings hungarian;
     ApplyStrftimeDateFormat("%Y. %m. %d.", hungarian);
-    const DateTimeValue v = EncodeDateTime(At(2013, 3, 2, 14, 5, 9));
+    const DateTimeValue v = EncodeDateTime(Fields(2013, 3, 2, 14, 5, 9));
     EXPECT_EQ(FormatPreviewDate(v, hungarian), "2013.03.02. 14:05:09");
     EXPECT_EQ(ParsePreviewDate(FormatPreviewDate(v, hungarian), hungarian, kYear), v);
 }

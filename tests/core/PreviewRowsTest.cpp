@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "support/RecordingListener.h"
+
 namespace kairon {
 namespace {
 
 using Events = std::vector<std::string>;
 
-class RecordingListener : public PreviewRows::Listener {
-  public:
-    void rowsReset() override { events.push_back("reset"); }
-    void rowsChanged(int first, int last) override
-    {
-        events.push_back("changed " + std::to_string(first) + "-" + std::to_string(last));
-    }
-    Events events;
-};
+using support::RecordingListener;
 
 // Rows a, b, c, d with Old dates "old a" … and New dates "new a" …, and a listener that has
 // heard nothing yet.

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/Dates.h"
+#include "support/RecordingListener.h"
+
 namespace kairon {
 namespace {
 
@@ -39,21 +42,10 @@ std::pair<Component, ComponentSetting> Checked(Component component, int32_t star
 
 DateTimeValue At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    const auto u = [](int v) { return static_cast<uint16_t>(v); };
-    return EncodeDateTime({u(year), u(month), u(day), u(hour), u(minute), u(second), 0});
+    return EncodeDateTime(support::Fields(year, month, day, hour, minute, second));
 }
 
-FormatSettings SlashFormat()
-{
-    FormatSettings format;
-    format.shortDateFormat = "yyyy/mm/dd";
-    format.dateSeparator = "/";
-    format.timeSeparator = ":";
-    format.decimalSeparator = ".";
-    return format;
-}
-
-const FormatSettings kFormat = SlashFormat();
+const FormatSettings kFormat = support::SlashFormat();
 
 // The files' BaseDates by name; an unknown name fails like a missing file.
 struct FakeFiles {
@@ -107,16 +99,7 @@ struct Pass {
     }
 };
 
-// Remembers what the rows announce.
-class RecordingListener : public PreviewRows::Listener {
-  public:
-    void rowsReset() override { events.push_back("reset"); }
-    void rowsChanged(int first, int last) override
-    {
-        events.push_back("changed " + std::to_string(first) + "-" + std::to_string(last));
-    }
-    std::vector<std::string> events;
-};
+using support::RecordingListener;
 
 using Texts = std::vector<std::string>;
 

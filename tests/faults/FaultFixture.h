@@ -16,34 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "filetimes/FileDates.h"
+#include "support/FileFixture.h"
 
 namespace kairon::filetimes {
 
 using Texts = std::vector<std::string>;
 
-inline FormatSettings SlashFormat()
-{
-    FormatSettings format;
-    format.shortDateFormat = "yyyy/mm/dd";
-    format.dateSeparator = "/";
-    format.timeSeparator = ":";
-    format.decimalSeparator = ".";
-    return format;
-}
-
-// The UTC second of a local wall-clock time, by the zone rules at that date.
-inline time_t LocalSecond(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return mktime(&t);
-}
+using namespace support;
 
 // What a file looks like from outside: its times, its kind and its bytes.
 struct FileState {
@@ -104,56 +83,29 @@ inline void PrintTo(const FileState& s, std::ostream* out)
          << s.content.size() << " bytes";
 }
 
-inline void SetTimes(const std::string& path, time_t access, time_t write)
-{
-    struct timespec times[2]{};
-    times[0].tv_sec = access;
-    times[1].tv_sec = write;
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 // A fresh folder per test, the current directory while the test runs; a test that hangs
 // is ended by the alarm instead of holding up the whole run.
-class FaultFixture : public ::testing::Test {
+class FaultFixture : public TempFolderTest {
   protected:
+    FaultFixture() : TempFolderTest("kairon-faults", MakeCurrent::Yes) {}
+
     void SetUp() override
     {
         alarm(60);
-        m_previous = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kairon-faults-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        std::filesystem::current_path(m_folder);
+        TempFolderTest::SetUp();
     }
     void TearDown() override
     {
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::permissions(m_folder, std::filesystem::perms::all, ignored);
-        std::filesystem::remove_all(m_folder, ignored);
+        TempFolderTest::TearDown();
         alarm(0);
     }
-
-    const std::filesystem::path& folder() const { return m_folder; }
 
     // A file with content, last written and accessed at fixed times in 2010.
     static void MakeFile(const std::string& name, const std::string& content = "content")
     {
         std::ofstream(name, std::ios::binary) << content;
-        SetTimes(name, LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
+        SetOwnTimes(name, LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
     }
-
-    ReportFailure Reporter()
-    {
-        return [this](const std::string& text) { reports.push_back(text); };
-    }
-
-    Texts reports;
-
-  private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_folder;
 };
 
 } // namespace kairon::filetimes

@@ -185,7 +185,7 @@ TEST_F(FileChangesTest, EntriesThatAreNoPlainFile)
     MakeFile("decoy");
     for (const char* node : {"fifo", "socket", "null-device"})
         if (std::filesystem::exists(std::filesystem::symlink_status(node)))
-            SetTimes(node, LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
+            SetOwnTimes(node, LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
 
     const struct {
         const char* name;
@@ -206,8 +206,8 @@ TEST_F(FileChangesTest, EntriesThatAreNoPlainFile)
             std::printf("skipped: no device node may be made here\n");
             continue;
         }
-        SetTimes("a", LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
-        SetTimes("c", LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
+        SetOwnTimes("a", LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
+        SetOwnTimes("c", LocalSecond(2010, 1, 2, 3, 4, 5), LocalSecond(2010, 6, 7, 8, 9, 10));
         const FileState decoy = StateOf("decoy");
         const FileState entry = StateOf(c.entry);
         reports.clear();

@@ -10,115 +10,38 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/FileFixture.h"
+#include "support/RecordingListener.h"
+
 namespace kairon::filetimes {
 namespace {
 
 using namespace std::string_literals;
+using namespace support;
 using Texts = std::vector<std::string>;
-
-FormatSettings SlashFormat()
-{
-    FormatSettings format;
-    format.shortDateFormat = "yyyy/mm/dd";
-    format.dateSeparator = "/";
-    format.timeSeparator = ":";
-    format.decimalSeparator = ".";
-    return format;
-}
 
 const FormatSettings kFormat = SlashFormat();
 constexpr int kCurrentYear = 2024;
 
-// The UTC second of a local wall-clock time, by the zone rules at that date.
-time_t Local(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return mktime(&t);
-}
-
-struct timespec Time(time_t seconds, long nanoseconds = 0)
-{
-    struct timespec t {};
-    t.tv_sec = seconds;
-    t.tv_nsec = nanoseconds;
-    return t;
-}
-
-int64_t Ns(const struct timespec& t)
-{
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-struct stat StatOf(const std::string& path)
-{
-    struct stat info {};
-    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return info;
-}
-
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void SetTimes(const std::string& path, struct timespec access, struct timespec write)
-{
-    const struct timespec times[2] = {access, write};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 // Every test works in a fresh folder of its own, which is also the current directory, so
 // that names are relative like the FileList's.
-class FileDatesTest : public ::testing::Test {
+class FileDatesTest : public TempFolderTest {
   protected:
-    void SetUp() override
-    {
-        m_previous = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kairon-dates-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        std::filesystem::current_path(m_folder);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_folder);
-    }
+    FileDatesTest() : TempFolderTest("kairon-dates", MakeCurrent::Yes) {}
 
     // A file with content, written last at `write` (with nanoseconds) and accessed at `access`.
     void MakeFile(const std::string& name, struct timespec write,
-                  struct timespec access = Time(Local(2010, 1, 2, 3, 4, 5), 123456789),
+                  struct timespec access = Time(LocalSecond(2010, 1, 2, 3, 4, 5), 123456789),
                   const std::string& content = "content")
     {
         std::ofstream(name, std::ios::binary) << content;
         SetTimes(name, access, write);
     }
-
-    ReportFailure Reporter()
-    {
-        return [this](const std::string& text) { reports.push_back(text); };
-    }
-
-    Texts reports;
-
-  private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_folder;
 };
 
 std::string Describe(const std::vector<PreviewRow>& rows)
@@ -182,8 +105,8 @@ TEST_F(FileDatesTest, FillPreviewRowsDropsWhatCannotBeReadAndSelectsARow)
          "a|2013/04/14 14:05:09|2013/04/14 14:05:09;c|2013/07/01 00:00:00|2013/07/01 00:00:00;",
          0},
     };
-    MakeFile("a", Time(Local(2013, 4, 14, 14, 5, 9), 999000000));
-    MakeFile("c", Time(Local(2013, 7, 1, 0, 0, 0)));
+    MakeFile("a", Time(LocalSecond(2013, 4, 14, 14, 5, 9), 999000000));
+    MakeFile("c", Time(LocalSecond(2013, 7, 1, 0, 0, 0)));
     ASSERT_TRUE(std::filesystem::create_directory("folder"));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -209,11 +132,10 @@ TEST_F(FileDatesTest, ReadBaseDateValueKeepsWholeSecondsOfAnyYear)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        MakeFile("f",
-                 Time(Local(c.year, c.month, c.day, c.hour, c.minute, c.second), c.nanoseconds));
-        const auto u = [](int v) { return static_cast<uint16_t>(v); };
-        const DateTimeValue expected = EncodeDateTime(
-            {u(c.year), u(c.month), u(c.day), u(c.hour), u(c.minute), u(c.second), 0});
+        MakeFile("f", Time(LocalSecond(c.year, c.month, c.day, c.hour, c.minute, c.second),
+                           c.nanoseconds));
+        const DateTimeValue expected =
+            EncodeDateTime(Fields(c.year, c.month, c.day, c.hour, c.minute, c.second));
         EXPECT_EQ(ReadBaseDateValue("f"), expected);
     }
 }
@@ -256,21 +178,11 @@ std::function<TimeKinds()> Kinds(TimeKinds kinds)
     return [kinds] { return kinds; };
 }
 
-class RecordingListener : public PreviewRows::Listener {
-  public:
-    void rowsReset() override { events.push_back("reset"); }
-    void rowsChanged(int first, int last) override
-    {
-        events.push_back("changed " + std::to_string(first) + "-" + std::to_string(last));
-    }
-    Texts events;
-};
-
 TEST_F(FileDatesTest, ApplyDatesWritesTheLastWriteTimeAndRefreshesTheOldDates)
 {
-    const struct timespec access = Time(Local(2010, 1, 2, 3, 4, 5), 123456789);
-    MakeFile("winter", Time(Local(2013, 7, 1, 12, 0, 0), 500), access, "first\n\0bytes"s);
-    MakeFile("summer", Time(Local(2013, 1, 1, 12, 0, 0), 7), access, "");
+    const struct timespec access = Time(LocalSecond(2010, 1, 2, 3, 4, 5), 123456789);
+    MakeFile("winter", Time(LocalSecond(2013, 7, 1, 12, 0, 0), 500), access, "first\n\0bytes"s);
+    MakeFile("summer", Time(LocalSecond(2013, 1, 1, 12, 0, 0), 7), access, "");
     ASSERT_EQ(chmod("summer", 0640), 0);
     const struct stat before = StatOf("winter");
 
@@ -288,8 +200,8 @@ TEST_F(FileDatesTest, ApplyDatesWritesTheLastWriteTimeAndRefreshesTheOldDates)
 
     const struct stat winter = StatOf("winter");
     const struct stat summer = StatOf("summer");
-    EXPECT_EQ(Ns(winter.st_mtim), Ns(Time(Local(2014, 1, 15, 8, 9, 10))));
-    EXPECT_EQ(Ns(summer.st_mtim), Ns(Time(Local(2014, 7, 15, 23, 59, 59))));
+    EXPECT_EQ(Ns(winter.st_mtim), Ns(Time(LocalSecond(2014, 1, 15, 8, 9, 10))));
+    EXPECT_EQ(Ns(summer.st_mtim), Ns(Time(LocalSecond(2014, 7, 15, 23, 59, 59))));
     EXPECT_EQ(Ns(winter.st_atim), Ns(access));
     EXPECT_EQ(Ns(summer.st_atim), Ns(access));
     EXPECT_EQ(Bytes("winter"), "first\n\0bytes"s);
@@ -316,9 +228,9 @@ TEST_F(FileDatesTest, ApplyDatesWritesOnlyTheChosenKinds)
         {"access and write", {false, true, true}}, {"creation", {true, false, false}},
         {"all three", {true, true, true}},
     };
-    const struct timespec oldWrite = Time(Local(2012, 3, 4, 5, 6, 7), 888);
-    const struct timespec oldAccess = Time(Local(2011, 3, 4, 5, 6, 7), 999);
-    const time_t newTime = Local(2015, 8, 9, 10, 11, 12);
+    const struct timespec oldWrite = Time(LocalSecond(2012, 3, 4, 5, 6, 7), 888);
+    const struct timespec oldAccess = Time(LocalSecond(2011, 3, 4, 5, 6, 7), 999);
+    const time_t newTime = LocalSecond(2015, 8, 9, 10, 11, 12);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         reports.clear();
@@ -344,7 +256,7 @@ TEST_F(FileDatesTest, ApplyDatesWritesOnlyTheChosenKinds)
 
 TEST_F(FileDatesTest, ApplyDatesAsksForTheKindsForEachFile)
 {
-    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7));
+    const struct timespec oldTime = Time(LocalSecond(2012, 3, 4, 5, 6, 7));
     MakeFile("a", oldTime, oldTime);
     MakeFile("b", oldTime, oldTime);
     PreviewRows rows = RowsOf({{"a", "2015/08/09 10:11:12"}, {"b", "2015/08/09 10:11:12"}});
@@ -353,7 +265,7 @@ TEST_F(FileDatesTest, ApplyDatesAsksForTheKindsForEachFile)
         return ++asked == 1 ? TimeKinds{false, false, true} : TimeKinds{false, true, false};
     };
     ApplyDates(rows, kinds, kFormat, kCurrentYear, Reporter());
-    const time_t newTime = Local(2015, 8, 9, 10, 11, 12);
+    const time_t newTime = LocalSecond(2015, 8, 9, 10, 11, 12);
     EXPECT_EQ(StatOf("a").st_mtim.tv_sec, newTime);
     EXPECT_EQ(StatOf("a").st_atim.tv_sec, oldTime.tv_sec);
     EXPECT_EQ(StatOf("b").st_mtim.tv_sec, oldTime.tv_sec);
@@ -362,7 +274,7 @@ TEST_F(FileDatesTest, ApplyDatesAsksForTheKindsForEachFile)
 
 TEST_F(FileDatesTest, ReadOnlyAndDeletedFilesAreReportedInBothPasses)
 {
-    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7), 42);
+    const struct timespec oldTime = Time(LocalSecond(2012, 3, 4, 5, 6, 7), 42);
     for (const char* name : {"a", "readonly", "gone", "d"})
         MakeFile(name, oldTime, oldTime);
     ASSERT_EQ(chmod("readonly", 0444), 0);
@@ -381,12 +293,12 @@ TEST_F(FileDatesTest, ReadOnlyAndDeletedFilesAreReportedInBothPasses)
     EXPECT_EQ(rows.fileName(2), "gone");
     EXPECT_EQ(Ns(StatOf("readonly").st_mtim), Ns(oldTime));
     EXPECT_EQ(StatOf("readonly").st_mode & 07777, 0444u);
-    EXPECT_EQ(StatOf("d").st_mtim.tv_sec, Local(2016, 1, 1, 0, 0, 0));
+    EXPECT_EQ(StatOf("d").st_mtim.tv_sec, LocalSecond(2016, 1, 1, 0, 0, 0));
 }
 
 TEST_F(FileDatesTest, AnUnreadableNewDateEndsTheActionBeforeTheRefresh)
 {
-    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7), 42);
+    const struct timespec oldTime = Time(LocalSecond(2012, 3, 4, 5, 6, 7), 42);
     for (const char* name : {"a", "b", "c"})
         MakeFile(name, oldTime, oldTime);
     PreviewRows rows = RowsOf(
@@ -398,7 +310,7 @@ TEST_F(FileDatesTest, AnUnreadableNewDateEndsTheActionBeforeTheRefresh)
         EXPECT_STREQ(e.what(), "''2015/13/09 10:11:12'' is not a valid date and time");
     }
     EXPECT_EQ(reports, Texts{});
-    EXPECT_EQ(StatOf("a").st_mtim.tv_sec, Local(2015, 8, 9, 10, 11, 12));
+    EXPECT_EQ(StatOf("a").st_mtim.tv_sec, LocalSecond(2015, 8, 9, 10, 11, 12));
     EXPECT_EQ(Ns(StatOf("b").st_mtim), Ns(oldTime));
     EXPECT_EQ(Ns(StatOf("c").st_mtim), Ns(oldTime));
     EXPECT_EQ(OldDates(rows), (Texts{"old a", "old b", "old c"}));
@@ -406,7 +318,7 @@ TEST_F(FileDatesTest, AnUnreadableNewDateEndsTheActionBeforeTheRefresh)
 
 TEST_F(FileDatesTest, AnUnreadableNewDateOfAMissingFileIsAnOpenFailure)
 {
-    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7));
+    const struct timespec oldTime = Time(LocalSecond(2012, 3, 4, 5, 6, 7));
     MakeFile("a", oldTime, oldTime);
     MakeFile("c", oldTime, oldTime);
     PreviewRows rows = RowsOf(
@@ -418,13 +330,13 @@ TEST_F(FileDatesTest, AnUnreadableNewDateOfAMissingFileIsAnOpenFailure)
 
 TEST_F(FileDatesTest, StartTwiceWritesTheSameTimesAndTexts)
 {
-    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7), 42);
+    const struct timespec oldTime = Time(LocalSecond(2012, 3, 4, 5, 6, 7), 42);
     MakeFile("a", oldTime, oldTime);
     MakeFile("b", oldTime, oldTime);
     PreviewRows rows = RowsOf({{"a", "2015/03/29 01:30:00"}, {"b", "2015/10/25 02:30:00"}});
     ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
     const Texts firstOld = OldDates(rows);
-    const int64_t firstA = Ns(StatOf("a").st_mtim), firstB = Ns(StatOf("b").st_mtim);
+    const auto firstA = Ns(StatOf("a").st_mtim), firstB = Ns(StatOf("b").st_mtim);
     ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
     EXPECT_EQ(reports, Texts{});
     EXPECT_EQ(OldDates(rows), firstOld);
@@ -435,7 +347,7 @@ TEST_F(FileDatesTest, StartTwiceWritesTheSameTimesAndTexts)
 
 TEST_F(FileDatesTest, AFifoInTheListDoesNotHang)
 {
-    const struct timespec oldTime = Time(Local(2012, 3, 4, 5, 6, 7));
+    const struct timespec oldTime = Time(LocalSecond(2012, 3, 4, 5, 6, 7));
     ASSERT_EQ(mkfifo("pipe", 0644), 0);
     SetTimes("pipe", oldTime, oldTime);
     MakeFile("after", oldTime, oldTime);
@@ -451,7 +363,7 @@ TEST_F(FileDatesTest, AFifoInTheListDoesNotHang)
     ASSERT_GE(rows.count(), 1);
     EXPECT_EQ(rows.fileName(rows.count() - 1), "after");
     EXPECT_EQ(rows[rows.count() - 1].oldDate, "2015/08/09 10:11:12");
-    EXPECT_EQ(StatOf("after").st_mtim.tv_sec, Local(2015, 8, 9, 10, 11, 12));
+    EXPECT_EQ(StatOf("after").st_mtim.tv_sec, LocalSecond(2015, 8, 9, 10, 11, 12));
 }
 
 } // namespace

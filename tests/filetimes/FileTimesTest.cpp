@@ -14,13 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
+
+#include "support/FileFixture.h"
 
 namespace kairon {
 
@@ -34,87 +35,24 @@ namespace filetimes {
 namespace {
 
 using namespace std::string_literals;
-
-DateFields Fields(int year, int month, int day, int hour, int minute, int second,
-                  int millisecond = 0)
-{
-    const auto u = [](int v) { return static_cast<uint16_t>(v); };
-    return {u(year), u(month), u(day), u(hour), u(minute), u(second), u(millisecond)};
-}
-
-time_t Utc(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
-}
-
-struct timespec Time(time_t seconds, long nanoseconds = 0)
-{
-    struct timespec t {};
-    t.tv_sec = seconds;
-    t.tv_nsec = nanoseconds;
-    return t;
-}
-
-// A file time as seconds and nanoseconds, comparable and printable.
-std::pair<int64_t, long> Ns(const struct timespec& t)
-{
-    return {static_cast<int64_t>(t.tv_sec), t.tv_nsec};
-}
-
-// Sets the access and write time of path itself (a link is not followed).
-void SetTimes(const std::string& path, struct timespec access, struct timespec write)
-{
-    const struct timespec times[2] = {access, write};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-struct stat StatOf(const std::string& path)
-{
-    struct stat info {};
-    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return info;
-}
-
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace support;
 
 // Times set on every fixture file first, so that any change shows.
-const struct timespec kOldAccess = Time(Utc(2015, 5, 6, 7, 8, 9), 111222333);
-const struct timespec kOldWrite = Time(Utc(2016, 6, 7, 8, 9, 10), 444555666);
+const struct timespec kOldAccess = Time(UtcSecond(2015, 5, 6, 7, 8, 9), 111222333);
+const struct timespec kOldWrite = Time(UtcSecond(2016, 6, 7, 8, 9, 10), 444555666);
 
-class FileTimesTest : public ::testing::Test {
+class FileTimesTest : public TempFolderTest {
   protected:
+    FileTimesTest() : TempFolderTest("kairon-filetimes", MakeCurrent::No) {}
+
     static void SetUpTestSuite()
     {
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
     }
 
-    void SetUp() override
-    {
-        std::string pattern = ::testing::TempDir() + "kairon-filetimes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = std::filesystem::canonical(pattern).string();
-        oldCwd_ = std::filesystem::current_path();
-    }
-
-    void TearDown() override
-    {
-        std::filesystem::current_path(oldCwd_);
-        std::filesystem::remove_all(dir_);
-    }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string dir() const { return folder().string(); }
+    std::string Path(const std::string& name) const { return dir() + "/" + name; }
 
     // A file with the given content and mode whose times are kOldAccess and kOldWrite.
     std::string MakeFile(const std::string& name, const std::string& content = "some text\r\n",
@@ -123,7 +61,7 @@ class FileTimesTest : public ::testing::Test {
         const std::string path = Path(name);
         std::ofstream(path, std::ios::binary) << content;
         EXPECT_EQ(chmod(path.c_str(), mode), 0);
-        SetTimes(path, kOldAccess, kOldWrite);
+        SetOwnTimes(path, kOldAccess, kOldWrite);
         return path;
     }
 
@@ -131,7 +69,7 @@ class FileTimesTest : public ::testing::Test {
     {
         const std::string path = Path(name);
         EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
-        SetTimes(path, kOldAccess, kOldWrite);
+        SetOwnTimes(path, kOldAccess, kOldWrite);
         return path;
     }
 
@@ -141,9 +79,6 @@ class FileTimesTest : public ::testing::Test {
         EXPECT_EQ(symlink(target.c_str(), path.c_str()), 0);
         return path;
     }
-
-    std::string dir_;
-    std::filesystem::path oldCwd_;
 };
 
 TEST_F(FileTimesTest, ReadsTheLastWriteTimeByTheOffsetOfItsOwnDate)
@@ -153,19 +88,19 @@ TEST_F(FileTimesTest, ReadsTheLastWriteTimeByTheOffsetOfItsOwnDate)
         struct timespec written;
         DateFields local;
     } kCases[] = {
-        {"winter, one hour ahead", Time(Utc(2021, 1, 15, 10, 20, 30), 123456789),
+        {"winter, one hour ahead", Time(UtcSecond(2021, 1, 15, 10, 20, 30), 123456789),
          Fields(2021, 1, 15, 11, 20, 30, 123)},
-        {"summer, two hours ahead", Time(Utc(2021, 7, 15, 10, 20, 30), 999999999),
+        {"summer, two hours ahead", Time(UtcSecond(2021, 7, 15, 10, 20, 30), 999999999),
          Fields(2021, 7, 15, 12, 20, 30, 999)},
         {"the epoch", Time(0, 500000000), Fields(1970, 1, 1, 1, 0, 0, 500)},
-        {"before the epoch", Time(Utc(1969, 12, 31, 23, 0, 0), 7000000),
+        {"before the epoch", Time(UtcSecond(1969, 12, 31, 23, 0, 0), 7000000),
          Fields(1970, 1, 1, 0, 0, 0, 7)},
-        {"a summer far ahead", Time(Utc(2200, 6, 1, 0, 0, 0)), Fields(2200, 6, 1, 2, 0, 0)},
+        {"a summer far ahead", Time(UtcSecond(2200, 6, 1, 0, 0, 0)), Fields(2200, 6, 1, 2, 0, 0)},
     };
     const std::string path = MakeFile("dated.txt");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        SetTimes(path, kOldAccess, c.written);
+        SetOwnTimes(path, kOldAccess, c.written);
         for (const OpenFor openFor : {OpenFor::Read, OpenFor::Write}) {
             const FileDate date = ReadFileDate(path, openFor);
             EXPECT_EQ(date.failure, ReadFailure::None);
@@ -207,7 +142,7 @@ TEST_F(FileTimesTest, ReadBaseDateFollowsLinksAndRefusesFolders)
 {
     const std::string target = MakeFile("target.txt");
     const std::string link = MakeLink("link", "target.txt"); // relative to the link's folder
-    SetTimes(link, Time(Utc(2001, 1, 1, 0, 0, 0)), Time(Utc(2001, 1, 1, 0, 0, 0)));
+    SetOwnTimes(link, Time(UtcSecond(2001, 1, 1, 0, 0, 0)), Time(UtcSecond(2001, 1, 1, 0, 0, 0)));
     EXPECT_EQ(ReadBaseDate(link), Fields(2016, 6, 7, 10, 9, 10));
 
     EXPECT_EQ(ReadBaseDate(Path("missing.txt")), std::nullopt);
@@ -226,7 +161,7 @@ TEST_F(FileTimesTest, AFifoInTheListNeverBlocks)
     EXPECT_EQ(ReadFileDate(fifo, OpenFor::Write).failure, ReadFailure::None);
     EXPECT_TRUE(ReadBaseDate(fifo).has_value());
     EXPECT_EQ(WriteFileTimes(fifo, Fields(2020, 2, 2, 2, 2, 2), {}), WriteFailure::None);
-    EXPECT_EQ(Ns(StatOf(fifo).st_mtim), Ns(Time(Utc(2020, 2, 2, 1, 2, 2))));
+    EXPECT_EQ(Ns(StatOf(fifo).st_mtim), Ns(Time(UtcSecond(2020, 2, 2, 1, 2, 2))));
     std::string error;
     EXPECT_EQ(ReadWholeFile(fifo, &error), std::nullopt);
     EXPECT_EQ(error.rfind("Cannot open file \"" + fifo + "\". ", 0), 0u) << error;
@@ -236,7 +171,7 @@ TEST_F(FileTimesTest, AFifoInTheListNeverBlocks)
 
 TEST_F(FileTimesTest, WritesTheChosenTimesAndLeavesTheOthersToTheNanosecond)
 {
-    const struct timespec written = Time(Utc(2021, 3, 10, 7, 9, 10));
+    const struct timespec written = Time(UtcSecond(2021, 3, 10, 7, 9, 10));
     const struct {
         const char* name;
         TimeKinds kinds;
@@ -279,7 +214,7 @@ std::optional<uint64_t> CreationAttribute(const std::string& path)
 TEST_F(FileTimesTest, CreationTimeIsWrittenWithTheOthersOrNothingChanges)
 {
     const std::string path = MakeFile("file.txt");
-    const time_t written = Utc(2021, 3, 10, 7, 9, 10);
+    const time_t written = UtcSecond(2021, 3, 10, 7, 9, 10);
     const WriteFailure result =
         WriteFileTimes(path, Fields(2021, 3, 10, 8, 9, 10), TimeKinds{true, true, true});
     const struct stat after = StatOf(path);
@@ -336,19 +271,21 @@ TEST_F(FileTimesTest, ALocalTimeWrittenReadsBackTheSameAcrossDaylightSavingChang
         DateFields local;
         std::optional<time_t> utc; // none where the local time occurs twice
     } kCases[] = {
-        {"winter", Fields(2021, 1, 15, 11, 20, 30), Utc(2021, 1, 15, 10, 20, 30)},
-        {"summer", Fields(2021, 7, 15, 12, 20, 30), Utc(2021, 7, 15, 10, 20, 30)},
+        {"winter", Fields(2021, 1, 15, 11, 20, 30), UtcSecond(2021, 1, 15, 10, 20, 30)},
+        {"summer", Fields(2021, 7, 15, 12, 20, 30), UtcSecond(2021, 7, 15, 10, 20, 30)},
         {"last second before spring forward", Fields(2021, 3, 28, 1, 59, 59),
-         Utc(2021, 3, 28, 0, 59, 59)},
+         UtcSecond(2021, 3, 28, 0, 59, 59)},
         {"first second after spring forward", Fields(2021, 3, 28, 3, 0, 0),
-         Utc(2021, 3, 28, 1, 0, 0)},
+         UtcSecond(2021, 3, 28, 1, 0, 0)},
         {"an hour that occurs twice in autumn", Fields(2021, 10, 31, 2, 30, 0), std::nullopt},
         {"first second after falling back", Fields(2021, 10, 31, 3, 0, 0),
-         Utc(2021, 10, 31, 2, 0, 0)},
+         UtcSecond(2021, 10, 31, 2, 0, 0)},
         {"one second before the epoch", Fields(1970, 1, 1, 0, 59, 59),
-         Utc(1969, 12, 31, 23, 59, 59)},
-        {"a year without daylight saving", Fields(1960, 6, 1, 12, 0, 0), Utc(1960, 6, 1, 11, 0, 0)},
-        {"a leap day far ahead", Fields(2400, 2, 29, 23, 59, 59), Utc(2400, 2, 29, 22, 59, 59)},
+         UtcSecond(1969, 12, 31, 23, 59, 59)},
+        {"a year without daylight saving", Fields(1960, 6, 1, 12, 0, 0),
+         UtcSecond(1960, 6, 1, 11, 0, 0)},
+        {"a leap day far ahead", Fields(2400, 2, 29, 23, 59, 59),
+         UtcSecond(2400, 2, 29, 22, 59, 59)},
     };
     const std::string path = MakeFile("file.txt");
     for (const auto& c : kCases) {
@@ -368,7 +305,7 @@ TEST_F(FileTimesTest, AnOrdinaryUserMayNotChangeOrOpenWhatIsNotTheirs)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to create files that belong to another user";
-    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir().c_str(), 0755), 0);
     const std::string others = MakeFile("others.txt", "x", 0666);
     const std::string privateFile = MakeFile("private.txt", "x", 0600);
     const std::string shared = MakeFile("shared.txt", "x", 0644);
@@ -431,7 +368,7 @@ TEST_F(FileTimesTest, ReadWholeFileReadsEveryByteOrNamesTheFullPath)
 {
     const std::string content = "\xEF\xBB\xBFone\r\ntwo\0three"s + std::string(200000, 'x');
     MakeFile("list.txt", content);
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir());
     std::string error;
     EXPECT_EQ(ReadWholeFile("list.txt", &error), content);
 
@@ -441,9 +378,9 @@ TEST_F(FileTimesTest, ReadWholeFileReadsEveryByteOrNamesTheFullPath)
         std::string message;
     } kCases[] = {
         {"relative name", "./missing.txt",
-         "Cannot open file \"" + dir_ + "/missing.txt\". No such file or directory"},
+         "Cannot open file \"" + dir() + "/missing.txt\". No such file or directory"},
         {"absolute name", Path("missing.txt"),
-         "Cannot open file \"" + dir_ + "/missing.txt\". No such file or directory"},
+         "Cannot open file \"" + dir() + "/missing.txt\". No such file or directory"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -468,7 +405,7 @@ TEST_F(FileTimesTest, CurrentDirectoryAndProgramPathAreAbsolute)
 TEST_F(FileTimesTest, RegionalSettingsComeFromTheUsersLocale)
 {
     const std::string build =
-        "localedef -i fi_FI -f UTF-8 " + dir_ + "/fi_FI.UTF-8 >/dev/null 2>&1";
+        "localedef -i fi_FI -f UTF-8 " + dir() + "/fi_FI.UTF-8 >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0)
         GTEST_SKIP() << "localedef cannot build the Finnish locale here";
     FormatSettings finnishDate, englishDate;
@@ -482,7 +419,7 @@ TEST_F(FileTimesTest, RegionalSettingsComeFromTheUsersLocale)
         {"fi_FI.UTF-8", finnishDate, ".", ",", "tammikuu", "kesä"},
         {"xx_NONE.UTF-8", englishDate, ":", ".", "January", "Jun"}, // unknown: the C locale
     };
-    setenv("LOCPATH", dir_.c_str(), 1);
+    setenv("LOCPATH", dir().c_str(), 1);
     const char* oldLcAll = getenv("LC_ALL");
     const std::string savedLcAll = oldLcAll ? oldLcAll : "";
     for (const auto& c : kCases) {

@@ -21,6 +21,7 @@
 
 #include "core/Recoding.h"
 #include "filetimes/FileDates.h"
+#include "support/Dates.h"
 
 namespace kairon::soak {
 namespace {
@@ -132,16 +133,7 @@ FormatSettings Format()
 // file time can hold.
 bool ExpectedSecond(const std::string& text, const FormatSettings& format, time_t* second)
 {
-    const DateFields f = DecodeDateTime(ParsePreviewDate(text, format, 2024));
-    struct tm t {};
-    t.tm_year = f.year - 1900;
-    t.tm_mon = f.month - 1;
-    t.tm_mday = f.day;
-    t.tm_hour = f.hour;
-    t.tm_min = f.minute;
-    t.tm_sec = f.second;
-    t.tm_isdst = -1;
-    *second = mktime(&t);
+    *second = support::LocalSecond(DecodeDateTime(ParsePreviewDate(text, format, 2024)));
     return *second >= -11644473600;
 }
 

@@ -14,6 +14,7 @@
 #include "core/DateTime.h"
 #include "filetimes/FileTimes.h"
 #include "setdate.h"
+#include "support/Dates.h"
 #include "ui/Dialogs.h"
 #include "ui/PreviewListView.h"
 #include "ui/SpinEdit.h"
@@ -46,15 +47,8 @@ public:
 
     void setLastWrite(const std::string& name, const DateFields& local)
     {
-        struct tm t {};
-        t.tm_year = local.year - 1900;
-        t.tm_mon = local.month - 1;
-        t.tm_mday = local.day;
-        t.tm_hour = local.hour;
-        t.tm_min = local.minute;
-        t.tm_sec = local.second;
-        t.tm_isdst = -1;
-        const struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+        const time_t second = support::LocalSecond(local);
+        const struct timespec times[2] = {{second, 0}, {second, 0}};
         ::utimensat(AT_FDCWD, path(name).c_str(), times, 0);
     }
 
@@ -94,6 +88,25 @@ public:
     }
 
     std::vector<ui::Message> messages;
+};
+
+// What every window test runs in: a fresh folder and a message recorder, made by init()
+// and dropped by cleanup() through openSession() and closeSession().
+class FormSession {
+protected:
+    void openSession()
+    {
+        m_folder = std::make_unique<FileFolder>();
+        m_messages = std::make_unique<MessageRecorder>();
+    }
+    void closeSession()
+    {
+        m_messages.reset();
+        m_folder.reset();
+    }
+
+    std::unique_ptr<FileFolder> m_folder;
+    std::unique_ptr<MessageRecorder> m_messages;
 };
 
 // Creates the window on a list file and shows it, active, as the user would see it.

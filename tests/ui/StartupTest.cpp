@@ -12,24 +12,12 @@ const QString kHint = " Make sure you have specified %UL in the Parameters: fiel
 
 } // namespace
 
-class StartupTest : public QObject {
+class StartupTest : public QObject, private FormSession {
     Q_OBJECT
 
-private:
-    std::unique_ptr<FileFolder> m_folder;
-    std::unique_ptr<MessageRecorder> m_messages;
-
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<FileFolder>();
-        m_messages = std::make_unique<MessageRecorder>();
-    }
-    void cleanup()
-    {
-        m_messages.reset();
-        m_folder.reset();
-    }
+    void init() { openSession(); }
+    void cleanup() { closeSession(); }
 
     void commandLineChecks_data()
     {

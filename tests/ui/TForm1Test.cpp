@@ -23,9 +23,8 @@ DateFields LocalLastWrite(const std::string& path)
     ::stat(path.c_str(), &st);
     struct tm t {};
     localtime_r(&st.st_mtime, &t);
-    return {static_cast<uint16_t>(t.tm_year + 1900), static_cast<uint16_t>(t.tm_mon + 1),
-            static_cast<uint16_t>(t.tm_mday),        static_cast<uint16_t>(t.tm_hour),
-            static_cast<uint16_t>(t.tm_min),         static_cast<uint16_t>(t.tm_sec), 0};
+    return support::Fields(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                           t.tm_sec);
 }
 
 QStringList StartValues(QWidget* form)
@@ -48,12 +47,10 @@ int BatchesDuring(QWidget* form, const std::function<void()>& action)
 
 } // namespace
 
-class TForm1Test : public QObject {
+class TForm1Test : public QObject, private FormSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FileFolder> m_folder;
-    std::unique_ptr<MessageRecorder> m_messages;
     std::vector<std::string> m_files;
 
     std::unique_ptr<TForm1> showThreeFiles()
@@ -64,16 +61,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_folder = std::make_unique<FileFolder>();
-        m_messages = std::make_unique<MessageRecorder>();
-    }
-    void cleanup()
-    {
-        m_messages.reset();
-        m_folder.reset();
-    }
+    void init() { openSession(); }
+    void cleanup() { closeSession(); }
 
     void typicalUse()
     {

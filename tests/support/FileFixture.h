@@ -1,0 +1,118 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Dates.h"
+
+// Real files for the tests of the file layer: a fresh folder per test, and file times set
+// and read back to the nanosecond.
+namespace kairon::support {
+
+inline struct timespec Time(time_t seconds, long nanoseconds = 0)
+{
+    struct timespec t {};
+    t.tv_sec = seconds;
+    t.tv_nsec = nanoseconds;
+    return t;
+}
+
+// A file time as seconds and nanoseconds, comparable and printable.
+inline std::pair<int64_t, long> Ns(const struct timespec& t)
+{
+    return {static_cast<int64_t>(t.tv_sec), t.tv_nsec};
+}
+
+// The times of path itself (a link is not followed); a failure fails the test.
+inline struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+inline std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sets the access and write time of what path names, following a link to its target.
+inline void SetTimes(const std::string& path, struct timespec access, struct timespec write)
+{
+    const struct timespec times[2] = {access, write};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Sets the access and write time of path itself (a link is not followed).
+inline void SetOwnTimes(const std::string& path, struct timespec access, struct timespec write)
+{
+    const struct timespec times[2] = {access, write};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+inline void SetOwnTimes(const std::string& path, time_t access, time_t write)
+{
+    SetOwnTimes(path, Time(access), Time(write));
+}
+
+// A fresh folder per test, removed afterwards even when a test took its permissions away;
+// with MakeCurrent::Yes it is the current directory while the test runs. The reports
+// that the file layer hands to Reporter() are collected in `reports`.
+class TempFolderTest : public ::testing::Test {
+  protected:
+    enum class MakeCurrent : bool { No, Yes };
+
+    TempFolderTest(std::string prefix, MakeCurrent makeCurrent)
+        : m_prefix(std::move(prefix)), m_makeCurrent(makeCurrent)
+    {
+    }
+
+    void SetUp() override
+    {
+        m_previous = std::filesystem::current_path();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (m_prefix + "-XXXXXX")).string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = std::filesystem::canonical(pattern);
+        if (m_makeCurrent == MakeCurrent::Yes)
+            std::filesystem::current_path(m_folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(m_previous);
+        std::error_code ignored;
+        std::filesystem::permissions(m_folder, std::filesystem::perms::all, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+    std::function<void(const std::string&)> Reporter()
+    {
+        return [this](const std::string& text) { reports.push_back(text); };
+    }
+
+    std::vector<std::string> reports;
+
+  private:
+    std::string m_prefix;
+    MakeCurrent m_makeCurrent;
+    std::filesystem::path m_previous;
+    std::filesystem::path m_folder;
+};
+
+} // namespace kairon::support
