@@ -31,7 +31,7 @@ template <typename F> std::optional<std::string> ErrorOf(F&& call)
     return std::nullopt;
 }
 
-// The spec's own formula for the day offset, independent of Hinnant's algorithm.
+// The day offset by its defining formula, independent of Hinnant's algorithm.
 int64_t SpecDayOffset(int y, int dayOfYear)
 {
     const int64_t p = y - 1;
