@@ -76,20 +76,6 @@ DateFields AnyFields(FuzzedDataProvider& in)
     return f;
 }
 
-DateFields ValidDate(FuzzedDataProvider& in)
-{
-    DateFields f;
-    f.year = in.ConsumeIntegralInRange<uint16_t>(1, 9999);
-    f.month = in.ConsumeIntegralInRange<uint16_t>(1, 12);
-    f.day =
-        in.ConsumeIntegralInRange<uint16_t>(1, static_cast<uint16_t>(DaysInMonth(f.year, f.month)));
-    f.hour = in.ConsumeIntegralInRange<uint16_t>(0, 23);
-    f.minute = in.ConsumeIntegralInRange<uint16_t>(0, 59);
-    f.second = in.ConsumeIntegralInRange<uint16_t>(0, 59);
-    f.millisecond = in.ConsumeIntegralInRange<uint16_t>(0, 999);
-    return f;
-}
-
 void CheckEncode(const DateFields& f)
 {
     try {

@@ -91,15 +91,7 @@ void RoundTrip(FuzzedDataProvider& in)
     const int currentYear =
         fourDigitYear ? in.ConsumeIntegralInRange(1, 9999) : in.ConsumeIntegralInRange(150, 9950);
 
-    DateFields f;
-    f.year = in.ConsumeIntegralInRange<uint16_t>(1, 9999);
-    f.month = in.ConsumeIntegralInRange<uint16_t>(1, 12);
-    f.day =
-        in.ConsumeIntegralInRange<uint16_t>(1, static_cast<uint16_t>(DaysInMonth(f.year, f.month)));
-    f.hour = in.ConsumeIntegralInRange<uint16_t>(0, 23);
-    f.minute = in.ConsumeIntegralInRange<uint16_t>(0, 59);
-    f.second = in.ConsumeIntegralInRange<uint16_t>(0, 59);
-    f.millisecond = in.ConsumeIntegralInRange<uint16_t>(0, 999);
+    const DateFields f = fuzz::ValidDate(in);
 
     DateFields expected = f;
     expected.millisecond = 0;
