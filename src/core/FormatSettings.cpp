@@ -53,33 +53,60 @@ std::string MonthText(const DateFields& f, std::size_t count, const FormatSettin
                       : settings.longMonthNames[f.month - 1u];
 }
 
-// Writes the date of f by ShortDateFormat ("ddddd").
-std::string FormatShortDate(const DateFields& f, const FormatSettings& settings)
+// One piece of a short date pattern: quoted text (quotes included, an unclosed quote
+// running to the end), a run of one field letter d, m or y, or one other character.
+struct PatternPiece {
+    char field; // 'd', 'm' or 'y'; 0 for anything else
+    bool quoted;
+    std::string_view text;
+};
+
+// Calls piece(PatternPiece) for each piece of the pattern, in order.
+template <class Piece> void ForEachPiece(const std::string& pattern, Piece piece)
 {
-    const std::string& pattern = settings.shortDateFormat;
-    std::string out;
+    const std::string_view view(pattern);
     std::size_t pos = 0;
     while (pos < pattern.size()) {
         const char c = LowerAscii(pattern[pos]);
         if (c == '\'' || c == '"') {
-            const std::size_t close = QuoteClose(pattern, pos);
-            out.append(pattern, pos + 1, close - pos - 1);
-            pos = close + 1;
+            const std::size_t end = std::min(QuoteClose(pattern, pos) + 1, pattern.size());
+            piece(PatternPiece{0, true, view.substr(pos, end - pos)});
+            pos = end;
             continue;
         }
-        const std::size_t count = c == 'd' || c == 'm' || c == 'y' ? RunLength(pattern, pos) : 1;
-        if (c == 'd')
-            out += Padded(f.day, count == 1 ? 1 : 2);
-        else if (c == 'm')
-            out += MonthText(f, count, settings);
-        else if (c == 'y')
-            out += count <= 2 ? Padded(f.year % 100u, 2) : Padded(f.year, 4);
-        else if (c == '/')
-            out += settings.dateSeparator;
-        else
-            out += pattern[pos];
+        const bool field = c == 'd' || c == 'm' || c == 'y';
+        const std::size_t count = field ? RunLength(pattern, pos) : 1;
+        piece(PatternPiece{field ? c : '\0', false, view.substr(pos, count)});
         pos += count;
     }
+}
+
+// The text between a quoted piece's quotes.
+std::string_view Unquoted(std::string_view quoted)
+{
+    const bool closed = quoted.size() >= 2 && quoted.back() == quoted.front();
+    return quoted.substr(1, quoted.size() - (closed ? 2 : 1));
+}
+
+// Writes the date of f by ShortDateFormat ("ddddd").
+std::string FormatShortDate(const DateFields& f, const FormatSettings& settings)
+{
+    std::string out;
+    ForEachPiece(settings.shortDateFormat, [&](const PatternPiece& p) {
+        const std::size_t count = p.text.size();
+        if (p.quoted)
+            out += Unquoted(p.text);
+        else if (p.field == 'd')
+            out += Padded(f.day, count == 1 ? 1 : 2);
+        else if (p.field == 'm')
+            out += MonthText(f, count, settings);
+        else if (p.field == 'y')
+            out += count <= 2 ? Padded(f.year % 100u, 2) : Padded(f.year, 4);
+        else if (p.text == "/")
+            out += settings.dateSeparator;
+        else
+            out += p.text;
+    });
     return out;
 }
 
@@ -292,27 +319,16 @@ DateTimeValue ParsePreviewDate(const std::string& text, const FormatSettings& se
 FormatSettings ProgramFormatSettings(const FormatSettings& regional)
 {
     FormatSettings settings = regional;
-    const std::string& pattern = regional.shortDateFormat;
     std::string out;
-    std::size_t pos = 0;
-    while (pos < pattern.size()) {
-        const char c = LowerAscii(pattern[pos]);
-        if (c == '\'' || c == '"') {
-            const std::size_t close = QuoteClose(pattern, pos);
-            out.append(pattern, pos, close + 1 - pos);
-            pos = close + 1;
-            continue;
-        }
-        const std::size_t count = c == 'd' || c == 'm' || c == 'y' ? RunLength(pattern, pos) : 1;
+    ForEachPiece(regional.shortDateFormat, [&](const PatternPiece& p) {
         // A day name cannot be read back and is left out; a month name becomes its number.
-        if (c == 'm' && count >= 3)
+        if (p.field == 'm' && p.text.size() >= 3)
             out += "mm";
-        else if (c == 'y')
+        else if (p.field == 'y')
             out += "yyyy";
-        else if (c != 'd' || count < 3)
-            out.append(pattern, pos, count);
-        pos += count;
-    }
+        else if (p.field != 'd' || p.text.size() < 3)
+            out += p.text;
+    });
     settings.shortDateFormat = out;
     settings.longTimeFormat = "hh:mm:ss";
     return settings;
