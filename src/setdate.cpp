@@ -132,10 +132,10 @@ void TForm1::createControls()
     AutoupdatingLabel->setGeometry(552, 2, 92, 13);
     AutoupdatingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    ui::SpinEdit** starts[] = {&YearsStartSpinEdit, &MonthsStartSpinEdit, &DaysStartSpinEdit,
+    ui::SpinEdit** starts[] = {&YearsStartSpinEdit, &MonthsStartSpinEdit,  &DaysStartSpinEdit,
                                &HoursStartSpinEdit, &MinutesStartSpinEdit, &SecondsStartSpinEdit};
-    ui::SpinEdit** incs[] = {&YearsIncSpinEdit,  &MonthsIncSpinEdit,  &DaysIncSpinEdit,
-                             &HoursIncSpinEdit,  &MinutesIncSpinEdit, &SecondsIncSpinEdit};
+    ui::SpinEdit** incs[] = {&YearsIncSpinEdit, &MonthsIncSpinEdit,  &DaysIncSpinEdit,
+                             &HoursIncSpinEdit, &MinutesIncSpinEdit, &SecondsIncSpinEdit};
     QCheckBox** boxes[] = {&YearsCheckBox, &MonthsCheckBox,  &DaysCheckBox,
                            &HoursCheckBox, &MinutesCheckBox, &SecondsCheckBox};
     for (size_t i = 0; i < 6; ++i) {
@@ -145,8 +145,8 @@ void TForm1::createControls()
         *boxes[i] = MakeCheckBox(this, name + "CheckBox", d.caption, {8, top, 66, 21});
         *starts[i] = MakeSpinEdit(this, name + "StartSpinEdit", name + " start", d.startMin,
                                   d.startMax, d.startValue, {80, top, 65, 22});
-        *incs[i] = MakeSpinEdit(this, name + "IncSpinEdit", name + " increment", d.incMin,
-                                d.incMax, 1, {151, top, 66, 22});
+        *incs[i] = MakeSpinEdit(this, name + "IncSpinEdit", name + " increment", d.incMin, d.incMax,
+                                1, {151, top, 66, 22});
         m_components[i] = {*boxes[i], *starts[i], *incs[i]};
     }
 
@@ -171,14 +171,13 @@ void TForm1::createControls()
             "keep one for Windows (NTFS volumes, Windows shares); elsewhere Start reports "
             "\"Error setting time of\" and leaves the file's times unchanged."));
 
-    QWidget* tabOrder[] = {YearsCheckBox,      MonthsCheckBox,      DaysCheckBox,
-                           HoursCheckBox,      MinutesCheckBox,     SecondsCheckBox,
-                           YearsStartSpinEdit, YearsIncSpinEdit,    MonthsStartSpinEdit,
-                           MonthsIncSpinEdit,  DaysStartSpinEdit,   DaysIncSpinEdit,
-                           HoursStartSpinEdit, HoursIncSpinEdit,    MinutesStartSpinEdit,
-                           MinutesIncSpinEdit, SecondsStartSpinEdit, SecondsIncSpinEdit,
-                           StartButton,        Close,               PreviewListView,
-                           cbCreation,         cbLastWrite,         cbLastAccess};
+    QWidget* tabOrder[] = {
+        YearsCheckBox,        MonthsCheckBox,     DaysCheckBox,         HoursCheckBox,
+        MinutesCheckBox,      SecondsCheckBox,    YearsStartSpinEdit,   YearsIncSpinEdit,
+        MonthsStartSpinEdit,  MonthsIncSpinEdit,  DaysStartSpinEdit,    DaysIncSpinEdit,
+        HoursStartSpinEdit,   HoursIncSpinEdit,   MinutesStartSpinEdit, MinutesIncSpinEdit,
+        SecondsStartSpinEdit, SecondsIncSpinEdit, StartButton,          Close,
+        PreviewListView,      cbCreation,         cbLastWrite,          cbLastAccess};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     fitFont();
@@ -203,16 +202,16 @@ void TForm1::fitFont()
 void TForm1::wireReactions()
 {
     using Reaction = void (TForm1::*)();
-    const Reaction boxClicks[] = {&TForm1::YearsCheckBoxClick, &TForm1::MonthsCheckBoxClick,
-                                  &TForm1::DaysCheckBoxClick,  &TForm1::HoursCheckBoxClick,
+    const Reaction boxClicks[] = {&TForm1::YearsCheckBoxClick,   &TForm1::MonthsCheckBoxClick,
+                                  &TForm1::DaysCheckBoxClick,    &TForm1::HoursCheckBoxClick,
                                   &TForm1::MinutesCheckBoxClick, &TForm1::SecondsCheckBoxClick};
     const Reaction startChanges[] = {
-        &TForm1::YearsStartSpinEditChange, &TForm1::MonthsStartSpinEditChange,
-        &TForm1::DaysStartSpinEditChange,  &TForm1::HoursStartSpinEditChange,
+        &TForm1::YearsStartSpinEditChange,   &TForm1::MonthsStartSpinEditChange,
+        &TForm1::DaysStartSpinEditChange,    &TForm1::HoursStartSpinEditChange,
         &TForm1::MinutesStartSpinEditChange, &TForm1::SecondsStartSpinEditChange};
     const Reaction incChanges[] = {
-        &TForm1::YearsIncSpinEditChange, &TForm1::MonthsIncSpinEditChange,
-        &TForm1::DaysIncSpinEditChange,  &TForm1::HoursIncSpinEditChange,
+        &TForm1::YearsIncSpinEditChange,   &TForm1::MonthsIncSpinEditChange,
+        &TForm1::DaysIncSpinEditChange,    &TForm1::HoursIncSpinEditChange,
         &TForm1::MinutesIncSpinEditChange, &TForm1::SecondsIncSpinEditChange};
     for (size_t i = 0; i < 6; ++i) {
         connect(m_components[i].checkBox, &QCheckBox::toggled, this, boxClicks[i]);
@@ -386,26 +385,80 @@ void TForm1::incSpinEditChange(Component component)
     });
 }
 
-void TForm1::YearsCheckBoxClick() { componentCheckBoxClick(Component::Years); }
-void TForm1::MonthsCheckBoxClick() { componentCheckBoxClick(Component::Months); }
-void TForm1::DaysCheckBoxClick() { componentCheckBoxClick(Component::Days); }
-void TForm1::HoursCheckBoxClick() { componentCheckBoxClick(Component::Hours); }
-void TForm1::MinutesCheckBoxClick() { componentCheckBoxClick(Component::Minutes); }
-void TForm1::SecondsCheckBoxClick() { componentCheckBoxClick(Component::Seconds); }
+void TForm1::YearsCheckBoxClick()
+{
+    componentCheckBoxClick(Component::Years);
+}
+void TForm1::MonthsCheckBoxClick()
+{
+    componentCheckBoxClick(Component::Months);
+}
+void TForm1::DaysCheckBoxClick()
+{
+    componentCheckBoxClick(Component::Days);
+}
+void TForm1::HoursCheckBoxClick()
+{
+    componentCheckBoxClick(Component::Hours);
+}
+void TForm1::MinutesCheckBoxClick()
+{
+    componentCheckBoxClick(Component::Minutes);
+}
+void TForm1::SecondsCheckBoxClick()
+{
+    componentCheckBoxClick(Component::Seconds);
+}
 
-void TForm1::YearsStartSpinEditChange() { startSpinEditChange(Component::Years); }
-void TForm1::MonthsStartSpinEditChange() { startSpinEditChange(Component::Months); }
-void TForm1::DaysStartSpinEditChange() { startSpinEditChange(Component::Days); }
-void TForm1::HoursStartSpinEditChange() { startSpinEditChange(Component::Hours); }
-void TForm1::MinutesStartSpinEditChange() { startSpinEditChange(Component::Minutes); }
-void TForm1::SecondsStartSpinEditChange() { startSpinEditChange(Component::Seconds); }
+void TForm1::YearsStartSpinEditChange()
+{
+    startSpinEditChange(Component::Years);
+}
+void TForm1::MonthsStartSpinEditChange()
+{
+    startSpinEditChange(Component::Months);
+}
+void TForm1::DaysStartSpinEditChange()
+{
+    startSpinEditChange(Component::Days);
+}
+void TForm1::HoursStartSpinEditChange()
+{
+    startSpinEditChange(Component::Hours);
+}
+void TForm1::MinutesStartSpinEditChange()
+{
+    startSpinEditChange(Component::Minutes);
+}
+void TForm1::SecondsStartSpinEditChange()
+{
+    startSpinEditChange(Component::Seconds);
+}
 
-void TForm1::YearsIncSpinEditChange() { incSpinEditChange(Component::Years); }
-void TForm1::MonthsIncSpinEditChange() { incSpinEditChange(Component::Months); }
-void TForm1::DaysIncSpinEditChange() { incSpinEditChange(Component::Days); }
-void TForm1::HoursIncSpinEditChange() { incSpinEditChange(Component::Hours); }
-void TForm1::MinutesIncSpinEditChange() { incSpinEditChange(Component::Minutes); }
-void TForm1::SecondsIncSpinEditChange() { incSpinEditChange(Component::Seconds); }
+void TForm1::YearsIncSpinEditChange()
+{
+    incSpinEditChange(Component::Years);
+}
+void TForm1::MonthsIncSpinEditChange()
+{
+    incSpinEditChange(Component::Months);
+}
+void TForm1::DaysIncSpinEditChange()
+{
+    incSpinEditChange(Component::Days);
+}
+void TForm1::HoursIncSpinEditChange()
+{
+    incSpinEditChange(Component::Hours);
+}
+void TForm1::MinutesIncSpinEditChange()
+{
+    incSpinEditChange(Component::Minutes);
+}
+void TForm1::SecondsIncSpinEditChange()
+{
+    incSpinEditChange(Component::Seconds);
+}
 
 void TForm1::cbLastWriteClick()
 {
@@ -451,7 +504,7 @@ void TForm1::LoadStartValues()
         return;
     const DateFields date = DecodeDateTime(
         ParsePreviewDate(m_rows[selected].oldDate, m_format, filetimes::CurrentYear()));
-    const uint16_t values[] = {date.year, date.month, date.day,
+    const uint16_t values[] = {date.year, date.month,  date.day,
                                date.hour, date.minute, date.second};
     for (size_t i = 0; i < 6; ++i) {
         m_components[i].start->setValue(values[i]);
@@ -508,7 +561,8 @@ void TForm1::FormKeyPress(QChar key)
 void TForm1::toggleAutoUpdate()
 {
     m_autoUpdate = !m_autoUpdate;
-    AutoupdatingLabel->setCaption(QString::fromUtf8(m_autoUpdate ? kAutoUpdatingOn : kAutoUpdatingOff));
+    AutoupdatingLabel->setCaption(
+        QString::fromUtf8(m_autoUpdate ? kAutoUpdatingOn : kAutoUpdatingOff));
     if (m_autoUpdate)
         RecomputePreview();
 }

@@ -40,7 +40,7 @@ QSize InitialWindowSize(QSize desktop, QSize design);
 class TForm1 : public QWidget, private ComponentSettings {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(StartupArguments startup, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -80,7 +80,7 @@ public:
     QCheckBox* cbLastWrite;
     QCheckBox* cbLastAccess;
 
-public slots:
+  public slots:
     void FormCreate();
     void FormShow();
     void FormKeyPress(QChar key);
@@ -112,11 +112,11 @@ public slots:
     void PreviewListViewClick();
     void PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     struct ComponentControls {
         QCheckBox* checkBox;
         ui::SpinEdit* start;

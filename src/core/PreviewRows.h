@@ -15,10 +15,10 @@ struct PreviewRow {
 // The FileList and the preview rows in one: row i always shows entry i. Changes made
 // inside an update are announced once, when the outermost update ends.
 class PreviewRows {
-public:
+  public:
     // Told about changed rows; the window's model is the one listener.
     class Listener {
-    public:
+      public:
         virtual ~Listener() = default;
         virtual void rowsReset() = 0;
         virtual void rowsChanged(int firstRow, int lastRow) = 0;
@@ -53,7 +53,7 @@ public:
     // while the listener is told.
     unsigned announcedColumns() const { return m_announcedColumns; }
 
-private:
+  private:
     void touched(int row, unsigned columns);
 
     std::vector<PreviewRow> m_rows;
@@ -68,7 +68,7 @@ private:
 
 // Begins an update of the rows and ends it however the scope is left.
 class RowsUpdate {
-public:
+  public:
     explicit RowsUpdate(PreviewRows& rows, bool active = true) : m_rows(active ? &rows : nullptr)
     {
         if (m_rows)
@@ -82,7 +82,7 @@ public:
     RowsUpdate(const RowsUpdate&) = delete;
     RowsUpdate& operator=(const RowsUpdate&) = delete;
 
-private:
+  private:
     PreviewRows* m_rows;
 };
 

@@ -6,7 +6,7 @@ namespace kairon {
 
 // The process-wide uniform 32-bit generator of the random spread.
 class RandomGenerator {
-public:
+  public:
     // Sets the state; done once, when the window is shown.
     void seed(uint32_t state) { m_state = state; }
     uint32_t state() const { return m_state; }
@@ -15,7 +15,7 @@ public:
     // range gives its start, for a negative n. Every call advances the state by one step.
     int32_t below(int32_t n);
 
-private:
+  private:
     uint32_t m_state = 0;
 };
 

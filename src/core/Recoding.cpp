@@ -6,12 +6,18 @@ namespace {
 constexpr DateField FieldOf(Component component)
 {
     switch (component) {
-    case Component::Years: return DateField::Year;
-    case Component::Months: return DateField::Month;
-    case Component::Days: return DateField::Day;
-    case Component::Hours: return DateField::Hour;
-    case Component::Minutes: return DateField::Minute;
-    case Component::Seconds: return DateField::Second;
+    case Component::Years:
+        return DateField::Year;
+    case Component::Months:
+        return DateField::Month;
+    case Component::Days:
+        return DateField::Day;
+    case Component::Hours:
+        return DateField::Hour;
+    case Component::Minutes:
+        return DateField::Minute;
+    case Component::Seconds:
+        return DateField::Second;
     }
     return DateField::Second;
 }
@@ -25,13 +31,18 @@ int32_t WrappingProduct(int32_t a, int32_t b)
 DateTimeValue MoveBy(DateTimeValue value, Component component, int32_t steps)
 {
     switch (component) {
-    case Component::Years: return AddMonths(value, WrappingProduct(12, steps));
-    case Component::Months: return AddMonths(value, steps);
+    case Component::Years:
+        return AddMonths(value, WrappingProduct(12, steps));
+    case Component::Months:
+        return AddMonths(value, steps);
     case Component::Days:
         return AddMilliseconds(value, int64_t{WrappingProduct(24, steps)} * 3600000);
-    case Component::Hours: return AddMilliseconds(value, int64_t{steps} * 3600000);
-    case Component::Minutes: return AddMilliseconds(value, int64_t{steps} * 60000);
-    case Component::Seconds: return AddMilliseconds(value, int64_t{steps} * 1000);
+    case Component::Hours:
+        return AddMilliseconds(value, int64_t{steps} * 3600000);
+    case Component::Minutes:
+        return AddMilliseconds(value, int64_t{steps} * 60000);
+    case Component::Seconds:
+        return AddMilliseconds(value, int64_t{steps} * 1000);
     }
     return value;
 }

@@ -27,7 +27,7 @@ struct ComponentSetting {
 
 // The window's component controls, read afresh whenever a pass needs them.
 class ComponentSettings {
-public:
+  public:
     virtual ~ComponentSettings() = default;
     virtual ComponentSetting setting(Component component) const = 0;
 };

@@ -7,11 +7,16 @@ namespace kairon::filetimes {
 const char* ReadFailurePhrase(ReadFailure failure)
 {
     switch (failure) {
-    case ReadFailure::None: break;
-    case ReadFailure::Open: return kErrorOpening;
-    case ReadFailure::GetTime: return kErrorGettingTimestamp;
-    case ReadFailure::ToLocal: return kErrorToLocal;
-    case ReadFailure::ToCalendar: return kErrorToCalendar;
+    case ReadFailure::None:
+        break;
+    case ReadFailure::Open:
+        return kErrorOpening;
+    case ReadFailure::GetTime:
+        return kErrorGettingTimestamp;
+    case ReadFailure::ToLocal:
+        return kErrorToLocal;
+    case ReadFailure::ToCalendar:
+        return kErrorToCalendar;
     }
     return "";
 }
@@ -77,9 +82,14 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
         if (!local)
             continue;
         switch (WriteFileTimes(rows.fileName(i), *local, kinds())) {
-        case WriteFailure::None: break;
-        case WriteFailure::Open: report(kErrorOpening + rows.fileName(i)); break;
-        case WriteFailure::SetTime: report(kErrorSettingTime + rows.fileName(i)); break;
+        case WriteFailure::None:
+            break;
+        case WriteFailure::Open:
+            report(kErrorOpening + rows.fileName(i));
+            break;
+        case WriteFailure::SetTime:
+            report(kErrorSettingTime + rows.fileName(i));
+            break;
         }
     }
     RefreshOldDates(rows, format, report);

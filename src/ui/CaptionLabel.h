@@ -11,13 +11,13 @@ namespace kairon::ui {
 class CaptionLabel : public QLabel {
     Q_OBJECT
 
-public:
+  public:
     CaptionLabel(const QString& caption, QWidget* parent = nullptr);
 
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
 
-private:
+  private:
     QString m_caption;
 };
 

@@ -16,16 +16,16 @@ namespace kairon::ui {
 class KeyPreview : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using KeyPress = std::function<void(QChar character)>;
     using KeyDown = std::function<void(int key, Qt::KeyboardModifiers modifiers)>;
 
     KeyPreview(QWidget* window, QWidget* list, KeyPress keyPress, KeyDown listKeyDown);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool isFirstDelivery(QObject* watched) const;
     bool handleAccessKey(const QKeyEvent& event);
 

@@ -34,8 +34,8 @@ void PreviewListView::setPreviewModel(PreviewModel* model)
 
 int PreviewListView::selectedIndex() const
 {
-    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows()
-                                                  : QModelIndexList{};
+    const QModelIndexList rows =
+        selectionModel() ? selectionModel()->selectedRows() : QModelIndexList{};
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 

@@ -11,7 +11,7 @@ class PreviewModel;
 class PreviewListView : public QTreeView {
     Q_OBJECT
 
-public:
+  public:
     explicit PreviewListView(QWidget* parent = nullptr);
 
     void setPreviewModel(PreviewModel* model);
@@ -22,17 +22,17 @@ public:
     // Makes the row the selected and the current one (-1 clears the selection).
     void selectRow(int row);
 
-signals:
+  signals:
     // A mouse click on the list, after the list has handled it.
     void listClicked();
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 
-private:
+  private:
     void fitColumns();
 
     PreviewModel* m_model = nullptr;

@@ -93,10 +93,14 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const
         return {};
     const PreviewRow& row = m_rows[index.row()];
     switch (index.column()) {
-    case 0: return DisplayName(row.fileName);
-    case 1: return QString::fromUtf8(row.oldDate);
-    case 2: return QString::fromUtf8(row.newDate);
-    default: return {};
+    case 0:
+        return DisplayName(row.fileName);
+    case 1:
+        return QString::fromUtf8(row.oldDate);
+    case 2:
+        return QString::fromUtf8(row.newDate);
+    default:
+        return {};
     }
 }
 

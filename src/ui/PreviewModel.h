@@ -15,7 +15,7 @@ namespace kairon::ui {
 class PreviewModel : public QAbstractTableModel, private PreviewRows::Listener {
     Q_OBJECT
 
-public:
+  public:
     explicit PreviewModel(PreviewRows& rows, QObject* parent = nullptr);
     ~PreviewModel() override;
 
@@ -30,11 +30,11 @@ public:
     // The width of the widest text of the column, in pixels.
     int columnTextWidth(int column) const { return m_widths[static_cast<size_t>(column)]; }
 
-signals:
+  signals:
     // A batch of changes has ended; the column widths are up to date.
     void batchEnded();
 
-private:
+  private:
     void rowsReset() override;
     void rowsChanged(int firstRow, int lastRow) override;
     void measureNames();

@@ -96,14 +96,19 @@ bool SpinEdit::acceptsCharacter(QChar c) const
 void SpinEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Up: step(+1); return;
-    case Qt::Key_Down: step(-1); return;
+    case Qt::Key_Up:
+        step(+1);
+        return;
+    case Qt::Key_Down:
+        step(-1);
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         QApplication::beep();
         emit refused();
         return;
-    default: break;
+    default:
+        break;
     }
     const QString text = event->text();
     const bool typesCharacter = text.size() == 1 && text[0].isPrint() &&

@@ -14,7 +14,7 @@ namespace kairon::ui {
 class SpinEdit : public QLineEdit {
     Q_OBJECT
 
-public:
+  public:
     SpinEdit(int32_t minValue, int32_t maxValue, int32_t value, QWidget* parent = nullptr);
 
     int32_t minValue() const { return m_minValue; }
@@ -29,18 +29,18 @@ public:
     // Whether Tab stops at the field; the mouse reaches it either way.
     void setTabStop(bool tabStop);
 
-signals:
+  signals:
     void changed();
     // A typed character was refused (the field beeps).
     void refused();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void step(int delta);
     bool acceptsCharacter(QChar c) const;
     void textWasChanged(const QString& text);

@@ -23,7 +23,7 @@ namespace kairon::testing {
 
 // A temporary folder, the current directory while it lives, with files of known dates.
 class FileFolder {
-public:
+  public:
     FileFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
     ~FileFolder() { QDir::setCurrent(m_previous); }
 
@@ -65,14 +65,14 @@ public:
         return list;
     }
 
-private:
+  private:
     QString m_previous;
     QTemporaryDir m_dir;
 };
 
 // Records every message box instead of showing it.
 class MessageRecorder {
-public:
+  public:
     MessageRecorder()
     {
         ui::SetMessageHandler([this](const ui::Message& m) { messages.push_back(m); });
@@ -93,7 +93,7 @@ public:
 // What every window test runs in: a fresh folder and a message recorder, made by init()
 // and dropped by cleanup() through openSession() and closeSession().
 class FormSession {
-protected:
+  protected:
     void openSession()
     {
         m_folder = std::make_unique<FileFolder>();
@@ -112,8 +112,8 @@ protected:
 // Creates the window on a list file and shows it, active, as the user would see it.
 inline std::unique_ptr<TForm1> ShowForm(std::vector<std::string> arguments)
 {
-    auto form = std::make_unique<TForm1>(
-        StartupArguments{"/nonexistent/kairon", std::move(arguments)});
+    auto form =
+        std::make_unique<TForm1>(StartupArguments{"/nonexistent/kairon", std::move(arguments)});
     if (form->terminated())
         return form;
     form->show();
@@ -132,8 +132,9 @@ inline QStringList Column(const TForm1& form, int column)
     QStringList texts;
     for (int i = 0; i < form.rows().count(); ++i) {
         const PreviewRow& row = form.rows()[i];
-        const std::string& text = column == 0 ? row.fileName : column == 1 ? row.oldDate
-                                                                            : row.newDate;
+        const std::string& text = column == 0   ? row.fileName
+                                  : column == 1 ? row.oldDate
+                                                : row.newDate;
         texts << QString::fromStdString(text);
     }
     return texts;

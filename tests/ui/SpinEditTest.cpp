@@ -20,7 +20,7 @@ void ShowActive(QWidget& widget)
 class SpinEditTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void readsItsText_data()
     {
         QTest::addColumn<QString>("text");

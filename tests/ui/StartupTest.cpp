@@ -15,7 +15,7 @@ const QString kHint = " Make sure you have specified %UL in the Parameters: fiel
 class StartupTest : public QObject, private FormSession {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { openSession(); }
     void cleanup() { closeSession(); }
 
@@ -24,9 +24,10 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("message");
         QTest::newRow("no argument") << QString() << "List file not specified." + kHint;
-        QTest::newRow("missing list file")
-            << "no such list.txt" << "List file \"no such list.txt\" not found." + kHint;
-        QTest::newRow("a folder") << "." << "List file \".\" not found." + kHint;
+        QTest::newRow("missing list file") << "no such list.txt"
+                                           << "List file \"no such list.txt\" not found." + kHint;
+        QTest::newRow("a folder") << "."
+                                  << "List file \".\" not found." + kHint;
     }
     void commandLineChecks()
     {
@@ -45,7 +46,8 @@ private slots:
     void unreadableEntriesAreReportedAndDropped()
     {
         const std::string present = m_folder->addFile("present.jpg", {2020, 1, 2, 3, 4, 5, 0});
-        const std::string accented = m_folder->addFile("Müller café.jpg", {2021, 6, 7, 8, 9, 10, 0});
+        const std::string accented =
+            m_folder->addFile("Müller café.jpg", {2021, 6, 7, 8, 9, 10, 0});
         QDir(QString::fromStdString(m_folder->path("sub"))).mkpath(".");
         std::string text = "\xEF\xBB\xBF" + present + "\r\n" + m_folder->path("missing.jpg") +
                            "\r\n" + m_folder->path("sub") + "/\r\n" + m_folder->path("sub") +
@@ -57,7 +59,8 @@ private slots:
 
         auto form = ShowForm({m_folder->path("list.txt")});
         QVERIFY(!form->terminated());
-        QCOMPARE(m_messages->texts(), (QStringList{"Error opening sub", "Error opening missing.jpg"}));
+        QCOMPARE(m_messages->texts(),
+                 (QStringList{"Error opening sub", "Error opening missing.jpg"}));
         QCOMPARE(Column(*form, 0), (QStringList{"present.jpg", "Müller café.jpg"}));
         QCOMPARE(Column(*form, 1), (QStringList{"01/02/2020 03:04:05", "06/07/2021 08:09:10"}));
         QCOMPARE(Column(*form, 2), Column(*form, 1));
@@ -69,8 +72,9 @@ private slots:
             m_folder->writeList({m_folder->path("gone1.jpg"), m_folder->path("gone2.jpg")});
         auto form = ShowForm({list});
         QVERIFY(form->terminated());
-        QCOMPARE(m_messages->texts(), (QStringList{"Error opening gone2.jpg", "Error opening gone1.jpg",
-                                                   "No file could be added. Exiting."}));
+        QCOMPARE(m_messages->texts(),
+                 (QStringList{"Error opening gone2.jpg", "Error opening gone1.jpg",
+                              "No file could be added. Exiting."}));
     }
 
     void preselectedFileIsSelectedAndLoaded()

@@ -50,7 +50,7 @@ int BatchesDuring(QWidget* form, const std::function<void()>& action)
 class TForm1Test : public QObject, private FormSession {
     Q_OBJECT
 
-private:
+  private:
     std::vector<std::string> m_files;
 
     std::unique_ptr<TForm1> showThreeFiles()
@@ -60,7 +60,7 @@ private:
         return ShowForm({m_folder->writeList(m_files)});
     }
 
-private slots:
+  private slots:
     void init() { openSession(); }
     void cleanup() { closeSession(); }
 
@@ -125,15 +125,14 @@ private slots:
             }
             return names;
         };
-        QCOMPARE(tabChain(10), (QStringList{"MonthsCheckBox", "DaysCheckBox", "HoursCheckBox",
-                                            "MinutesCheckBox", "SecondsCheckBox", "StartButton",
-                                            "Close", "PreviewListView", "cbCreation",
-                                            "cbLastWrite"}));
+        QCOMPARE(tabChain(10),
+                 (QStringList{"MonthsCheckBox", "DaysCheckBox", "HoursCheckBox", "MinutesCheckBox",
+                              "SecondsCheckBox", "StartButton", "Close", "PreviewListView",
+                              "cbCreation", "cbLastWrite"}));
         form->DaysCheckBox->setChecked(true);
         QCOMPARE(tabChain(8), (QStringList{"MonthsCheckBox", "DaysCheckBox", "HoursCheckBox",
                                            "MinutesCheckBox", "SecondsCheckBox",
-                                           "DaysStartSpinEdit", "DaysIncSpinEdit",
-                                           "StartButton"}));
+                                           "DaysStartSpinEdit", "DaysIncSpinEdit", "StartButton"}));
     }
 
     void uncheckingKeepsFocusAndRecomputesWithout()
@@ -142,7 +141,8 @@ private slots:
         QTest::mouseClick(form->MonthsCheckBox, Qt::LeftButton);
         QTest::keyClicks(form->MonthsStartSpinEdit, "1");
         QCOMPARE(Column(*form, 2).first(), QString("01/03/2019 10:15:42"));
-        const int passes = BatchesDuring(form.get(), [&] { form->MonthsCheckBox->setChecked(false); });
+        const int passes =
+            BatchesDuring(form.get(), [&] { form->MonthsCheckBox->setChecked(false); });
         QCOMPARE(passes, 1);
         QCOMPARE(QApplication::focusWidget(), form->MonthsStartSpinEdit);
         QCOMPARE(Column(*form, 2), Column(*form, 1));
@@ -183,8 +183,8 @@ private slots:
         auto form = showThreeFiles();
         form->SecondsCheckBox->setChecked(true);
         form->SecondsIncSpinEdit->setFocus(Qt::MouseFocusReason);
-        const int passes =
-            BatchesDuring(form.get(), [&] { QTest::keyClick(form->SecondsIncSpinEdit, Qt::Key_Up); });
+        const int passes = BatchesDuring(
+            form.get(), [&] { QTest::keyClick(form->SecondsIncSpinEdit, Qt::Key_Up); });
         QCOMPARE(passes, 1);
         QCOMPARE(QApplication::focusWidget(), form->SecondsIncSpinEdit);
         QCOMPARE(Column(*form, 2).last(), QString("05/20/2019 07:45:46"));
@@ -222,9 +222,8 @@ private slots:
         auto form = showThreeFiles();
         form->HoursCheckBox->setChecked(true);
         form->HoursStartSpinEdit->setValue(23);
-        const int passes = BatchesDuring(form.get(), [&] {
-            QTest::keyClick(form->HoursStartSpinEdit, Qt::Key_Up);
-        });
+        const int passes = BatchesDuring(
+            form.get(), [&] { QTest::keyClick(form->HoursStartSpinEdit, Qt::Key_Up); });
         QCOMPARE(passes, 0);
         QCOMPARE(form->HoursStartSpinEdit->text(), QString("23"));
     }
@@ -323,8 +322,10 @@ private slots:
         QCOMPARE(form->PreviewListView->selectedIndex(), 2);
         QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "7", "18", "2", "10"}));
         const QStringList newDates = Column(*form, 2);
-        QTest::mouseClick(form->PreviewListView->viewport(), Qt::LeftButton, {},
-                          form->PreviewListView->visualRect(form->findChild<ui::PreviewModel*>()->index(0, 0)).center());
+        QTest::mouseClick(
+            form->PreviewListView->viewport(), Qt::LeftButton, {},
+            form->PreviewListView->visualRect(form->findChild<ui::PreviewModel*>()->index(0, 0))
+                .center());
         QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
         QCOMPARE(Column(*form, 2), newDates);
     }
@@ -395,9 +396,12 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("ends in a letter") << "Invalid argument to date encode"
                                           << "Invalid argument to date encode.";
-        QTest::newRow("ends in a full stop") << "Done." << "Done.";
-        QTest::newRow("ends in a blank") << "Error " << "Error ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ends in a full stop") << "Done."
+                                             << "Done.";
+        QTest::newRow("ends in a blank") << "Error "
+                                         << "Error ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorOfAPassIsShownOnce()
     {
