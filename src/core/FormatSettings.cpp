@@ -1,6 +1,7 @@
 #include "core/FormatSettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -35,22 +36,24 @@ std::size_t QuoteClose(const std::string& s, std::size_t pos)
     return std::min(s.find(s[pos], pos + 1), s.size());
 }
 
-std::string Padded(unsigned value, int width)
+// Appends the value in decimal with leading zeros up to width digits.
+void AppendPadded(std::string& out, unsigned value, int width)
 {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width)
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
-    return digits;
+    char digits[16];
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (auto length = end - digits; length < width; ++length)
+        out += '0';
+    out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-std::string MonthText(const DateFields& f, std::size_t count, const FormatSettings& settings)
+void AppendMonth(std::string& out, const DateFields& f, std::size_t count,
+                 const FormatSettings& settings)
 {
-    if (count <= 2)
-        return Padded(f.month, static_cast<int>(count));
-    if (f.month < 1 || f.month > 12)
-        return std::to_string(f.month);
-    return count == 3 ? settings.shortMonthNames[f.month - 1u]
-                      : settings.longMonthNames[f.month - 1u];
+    if (count <= 2 || f.month < 1 || f.month > 12)
+        AppendPadded(out, f.month, count <= 2 ? static_cast<int>(count) : 1);
+    else
+        out += count == 3 ? settings.shortMonthNames[f.month - 1u]
+                          : settings.longMonthNames[f.month - 1u];
 }
 
 // One piece of a short date pattern: quoted text (quotes included, an unclosed quote
@@ -89,25 +92,23 @@ std::string_view Unquoted(std::string_view quoted)
 }
 
 // Writes the date of f by ShortDateFormat ("ddddd").
-std::string FormatShortDate(const DateFields& f, const FormatSettings& settings)
+void AppendShortDate(std::string& out, const DateFields& f, const FormatSettings& settings)
 {
-    std::string out;
     ForEachPiece(settings.shortDateFormat, [&](const PatternPiece& p) {
         const std::size_t count = p.text.size();
         if (p.quoted)
             out += Unquoted(p.text);
         else if (p.field == 'd')
-            out += Padded(f.day, count == 1 ? 1 : 2);
+            AppendPadded(out, f.day, count == 1 ? 1 : 2);
         else if (p.field == 'm')
-            out += MonthText(f, count, settings);
+            AppendMonth(out, f, count, settings);
         else if (p.field == 'y')
-            out += count <= 2 ? Padded(f.year % 100u, 2) : Padded(f.year, 4);
+            AppendPadded(out, count <= 2 ? f.year % 100u : f.year, count <= 2 ? 2 : 4);
         else if (p.text == "/")
             out += settings.dateSeparator;
         else
             out += p.text;
     });
-    return out;
 }
 
 // The reading position in a text, with the platform's scanning primitives. Every scan
@@ -297,8 +298,16 @@ std::optional<DateTimeValue> ScanDateTime(const std::string& text, const FormatS
 std::string FormatPreviewDate(DateTimeValue value, const FormatSettings& settings)
 {
     const DateFields f = DecodeDateTime(value);
-    return FormatShortDate(f, settings) + " " + Padded(f.hour, 2) + settings.timeSeparator +
-           Padded(f.minute, 2) + settings.timeSeparator + Padded(f.second, 2);
+    std::string out;
+    out.reserve(32);
+    AppendShortDate(out, f, settings);
+    out += ' ';
+    AppendPadded(out, f.hour, 2);
+    out += settings.timeSeparator;
+    AppendPadded(out, f.minute, 2);
+    out += settings.timeSeparator;
+    AppendPadded(out, f.second, 2);
+    return out;
 }
 
 DateTimeValue ParsePreviewDate(const std::string& text, const FormatSettings& settings,
