@@ -77,8 +77,8 @@ bool ToUtcSeconds(const DateFields& local, time_t* seconds)
     broken.tm_min = local.minute;
     broken.tm_sec = local.second;
     broken.tm_isdst = -1;
-    broken.tm_wday =
-        -1; // (time_t)-1 is also a valid second; only an untouched tm_wday means failure.
+    // (time_t)-1 is also a valid second; only an untouched tm_wday means failure.
+    broken.tm_wday = -1;
     *seconds = mktime(&broken);
     return broken.tm_wday != -1 && *seconds >= -kFileTimeEpochOffset;
 }
