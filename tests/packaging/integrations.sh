@@ -41,7 +41,7 @@ stat -c %a -- "$1" >"$out/mode"
 echo "$#" >"$out/argc"
 pwd -P >"$out/cwd"
 echo $$ >"$out/pid"
-[ -n "${KAIRON_STANDIN_WAIT:-}" ] && sleep 30
+[ -n "${KAIRON_STANDIN_WAIT:-}" ] && exec sleep 30
 exit 0
 EOF
 chmod +x "$bin/kairon"
