@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Installs Kairon from a build folder into a scratch prefix, puts a stand-in for the
+# program next to the installed launcher, and checks
+#   - kairon-files: the list file it hands over, byte for byte, and its refusals;
+#   - every file-manager integration: its file parses by its host's rules, and its command,
+#     expanded the way that host expands it for three selected files, starts Kairon on
+#     exactly those files;
+#   - the desktop entry, the icon and the man page.
+# Usage: integrations.sh BUILD_DIR
+set -uo pipefail
+build=${1:?build folder}
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+python=/usr/bin/python3
+
+prefix=$scratch/usr
+cmake --install "$build" --prefix "$prefix" >/dev/null || {
+  echo "FAILED: cmake --install"
+  exit 1
+}
+bin=$prefix/bin
+share=$prefix/share
+
+# The stand-in: where the real program would read its list file, it keeps a copy of it,
+# where it was, its mode, the argument count and the folder it was started in; with
+# KAIRON_STANDIN_WAIT it then waits, as the open window does.
+out=$scratch/out
+mkdir -p "$out"
+cat >"$bin/kairon" <<'EOF'
+#!/bin/sh
+out=${KAIRON_STANDIN_OUT:?}
+cp -- "$1" "$out/list"
+printf '%s' "$1" >"$out/listpath"
+stat -c %a -- "$1" >"$out/mode"
+echo "$#" >"$out/argc"
+pwd -P >"$out/cwd"
+echo $$ >"$out/pid"
+[ -n "${KAIRON_STANDIN_WAIT:-}" ] && exec sleep 30
+exit 0
+EOF
+chmod +x "$bin/kairon"
+export KAIRON_STANDIN_OUT=$out
+export PATH="$bin:/usr/bin:/bin"
+unset DISPLAY WAYLAND_DISPLAY
+export TMPDIR=$scratch/tmp
+mkdir -p "$TMPDIR"
+
+reset_out() { rm -f "$out"/*; }
+
+# --- kairon-files -------------------------------------------------------------------------
+
+work=$scratch/work
+mkdir -p "$work/folder"
+cd "$work" || exit 1
+
+# Names pass byte for byte, one a line: blanks, non-ASCII letters, bytes that are no
+# UTF-8, quotes, a backslash, a leading dash, a leading "./" and a full path.
+names=("a b.jpg" "Élodie ÄÖü 日本.jpg" "$(printf 'raw\377\376.jpg')" "Mum's \"best\".jpg"
+       'back\slash.jpg' "-x.jpg" "./dot.jpg" "/abs/path.jpg")
+reset_out
+kairon-files "${names[@]}" || fail "kairon-files ended non-zero"
+if cmp -s "$out/list" <(printf '%s\n' "${names[@]}"); then :; else
+  fail "kairon-files: the list file is not the names, byte for byte, one a line"
+  od -c "$out/list" | head -20
+fi
+[ "$(cat "$out/mode")" = 600 ] || fail "kairon-files: the list file's mode is $(cat "$out/mode"), not 600"
+[ "$(cat "$out/argc")" = 1 ] || fail "kairon-files: kairon got $(cat "$out/argc") arguments, not 1"
+[ ! -e "$(cat "$out/listpath")" ] || fail "kairon-files: the list file is left behind"
+[ "$(dirname "$(cat "$out/listpath")")" = "$TMPDIR" ] || fail "kairon-files: list file not in TMPDIR"
+
+# The first line never starts like a byte-order mark; a folder gets its trailing slash.
+while IFS='|' read -r label given expected; do
+  given=$(printf "$given")
+  expected=$(printf "$expected")
+  reset_out
+  kairon-files "$given" b.jpg
+  [ "$(head -n 1 "$out/list")" = "$expected" ] || fail "kairon-files, $label: first line $(head -n 1 "$out/list" | od -c | head -1)"
+done <<'EOF'
+UTF-8 mark|\357\273\277x.jpg|./\357\273\277x.jpg
+UTF-16 LE mark|\377\376x.jpg|./\377\376x.jpg
+UTF-16 BE mark|\376\377x.jpg|./\376\377x.jpg
+no mark|\357\273x.jpg|\357\273x.jpg
+folder|folder|folder/
+folder with slash|folder/|folder/
+EOF
+
+# Refusals: no file, or a name with a line break; Kairon is not started, nothing is left.
+while IFS='|' read -r label arg expected; do
+  reset_out
+  args=()
+  [ "$label" = "no file" ] || args=("$(printf "$arg")")
+  message=$(kairon-files "${args[@]}" 2>&1 >/dev/null)
+  status=$?
+  [ "$status" = 2 ] || fail "kairon-files, $label: exit code $status, not 2"
+  [[ $message == *"$expected"* ]] || fail "kairon-files, $label: message '$message'"
+  [ ! -e "$out/list" ] || fail "kairon-files, $label: Kairon was started"
+done <<'EOF'
+no file||No file given
+line feed|a\nb.jpg|holds a line break
+carriage return|a\rb.jpg|holds a line break
+EOF
+[ -z "$(ls -A "$TMPDIR")" ] || fail "kairon-files left files in TMPDIR: $(ls -A "$TMPDIR")"
+
+# Stopped while Kairon runs: Kairon is stopped too and the list file removed.
+reset_out
+KAIRON_STANDIN_WAIT=1 kairon-files a.jpg &
+launcher=$!
+for _ in $(seq 100); do [ -s "$out/pid" ] && break; sleep 0.05; done
+kill -TERM "$launcher"
+wait "$launcher"
+sleep 0.2
+[ -s "$out/listpath" ] || fail "kairon-files (stopped): Kairon never started"
+[ ! -e "$(cat "$out/listpath")" ] || fail "kairon-files (stopped): the list file is left behind"
+if kill -0 "$(cat "$out/pid")" 2>/dev/null; then
+  fail "kairon-files (stopped): Kairon still runs"
+  kill "$(cat "$out/pid")"
+fi
+
+# Kairon next to the launcher wins over one on the PATH; alone, the launcher uses the PATH.
+mkdir -p "$scratch/other" "$scratch/alone"
+printf '#!/bin/sh\nexit 7\n' >"$scratch/other/kairon"
+chmod +x "$scratch/other/kairon"
+reset_out
+PATH="$scratch/other:$PATH" "$bin/kairon-files" a.jpg || fail "kairon-files took the kairon on the PATH over its own"
+cp "$bin/kairon-files" "$scratch/alone/"
+PATH="$scratch/other:$PATH" "$scratch/alone/kairon-files" a.jpg
+[ $? = 7 ] || fail "kairon-files alone did not take the kairon on the PATH"
+
+# --- the file managers ----------------------------------------------------------------------
+
+# Three selected files: one with a blank, one with non-ASCII letters, one under a folder
+# whose name holds quotes.
+panel=$scratch/selection
+quoted="$panel/Mum's \"best\""
+mkdir -p "$quoted"
+selection=("$panel/a b.jpg" "$panel/Élodie ÄÖü 日本.jpg" "$quoted/c.jpg")
+touch "${selection[@]}"
+
+# True when the stand-in got a list file naming exactly the selected files, in order,
+# names taken relative to the folder it was started in.
+opens_exactly_selection() {
+  local label=$1 line resolved i=0
+  [ -s "$out/list" ] || { fail "$label: Kairon was not started"; return; }
+  if [ "$(head -c 3 "$out/list" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+     grep -q $'\r' "$out/list"; then
+    fail "$label: list file with a byte-order mark or CR"
+  fi
+  while IFS= read -r line; do
+    [[ $line == /* ]] || line="$(cat "$out/cwd")/$line"
+    resolved=$(readlink -f -- "$line")
+    [ "$resolved" = "$(readlink -f -- "${selection[$i]}")" ] ||
+      fail "$label: entry $i is '$line', not '${selection[$i]}'"
+    i=$((i + 1))
+  done <"$out/list"
+  [ "$i" = 3 ] || fail "$label: $i entries instead of 3"
+}
+
+check_host() {
+  local label=$1 host=$2 file=$3
+  reset_out
+  "$python" "$here/hosts.py" "$host" "$file" "$panel" "${selection[@]}" ||
+    fail "$label: the host's stand-in ended non-zero"
+  opens_exactly_selection "$label"
+}
+
+fm=$share/kairon
+header=DOUBLECMD#TOOLBAR#XMLDATA
+tail -c +$((${#header} + 1)) "$fm/doublecmd/kairon-button.txt" | xmllint --noout - ||
+  fail "Double Commander button: not XML after its clipboard header"
+xmllint --noout "$fm/krusader/kairon-useraction.xml" || fail "Krusader user action: not XML"
+xmllint --noout "$fm/thunar/uca.xml" || fail "Thunar custom action: not XML"
+sh -n "$fm/nautilus/Set dates with Kairon" || fail "Nautilus script: not a shell script"
+desktop-file-validate "$share/applications/kairon.desktop" || fail "desktop entry: not valid"
+
+check_host "Double Commander toolbar button" doublecmd "$fm/doublecmd/kairon-button.txt"
+check_host "Krusader user action" krusader "$fm/krusader/kairon-useraction.xml"
+check_host "Dolphin service menu" dolphin "$fm/dolphin/kairon-setdates.desktop"
+check_host "Nautilus script" nautilus "$fm/nautilus/Set dates with Kairon"
+check_host "Thunar custom action" thunar "$fm/thunar/uca.xml"
+check_host "Nemo action" nemo "$fm/nemo/kairon.nemo_action"
+check_host "PCManFM-Qt / Caja action" file-manager-actions \
+  "$fm/file-manager-actions/kairon-setdates.desktop"
+check_host "desktop entry (Open with)" application "$share/applications/kairon.desktop"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "list files left in TMPDIR: $(ls -A "$TMPDIR")"
+
+# --- icon and man page ----------------------------------------------------------------------
+
+xmllint --noout "$share/icons/hicolor/scalable/apps/kairon.svg" || fail "icon: SVG not XML"
+for size in 16 24 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x${size}/apps/kairon.png
+  file -b "$png" | grep -q "PNG image data, $size x $size" || fail "icon: $png is not $size x $size"
+done
+warnings=$(groff -man -ww -z -Tutf8 "$share/man/man1/kairon.1" 2>&1)
+[ -z "$warnings" ] || fail "man page: $warnings"
+for section in ARGUMENTS "LIST FILE" KEYS "FILE TIMES" UNDO "EXIT STATUS"; do
+  grep -q "^\.SH \"\?$section" "$share/man/man1/kairon.1" || fail "man page: no section $section"
+done
+
+[ "$failures" = 0 ] && echo "all packaging checks passed"
+exit $((failures > 0))
