@@ -5,19 +5,29 @@
 //   Start       write pass and refresh          vs utimensat and one stat per file
 //   keystroke   a digit typed to the repaint    vs the pass floor
 //   memory      peak resident size, 100k rows   vs the list read and stat'ed, an empty window
-// Usage: kairon_bench [file counts...]   (default: 1000 10000 100000)
+// Start is also timed against its peers on the same files: `touch -d` through xargs and a
+// Python os.utime loop. On a network share (a FUSE file system adding 1 ms to each
+// metadata call), a keystroke's pass and Start at 1,000 and 10,000 files, next to one
+// thread stat'ing every file there.
+// Usage: kairon_bench [file counts...] [--share=COUNT,...]
+//        (defaults: 1000 10000 100000, --share=1000,10000; --share= skips the share)
 #include <QApplication>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchFolder.h"
+#include "DelayShare.h"
 #include "Floors.h"
+#include "Peers.h"
 #include "Timing.h"
 #include "WindowRuns.h"
 #include "filetimes/FileTimes.h"
@@ -31,14 +41,15 @@ const std::string kProgramPath = "/nonexistent/kairon";
 
 struct Target {
     const char* text;
-    double limit; // the highest ratio (or MiB) that meets it; 0 when there is none
+    double limit;         // the highest ratio (or value) that meets it; 0 when there is none
+    bool onValue = false; // the limit bounds the value itself, not the ratio
 };
 
 void PrintLine(int files, const char* figure, double value, double floor, const char* unit,
                Target target)
 {
     const double ratio = floor > 0 ? value / floor : 0;
-    const double measured = std::string(unit) == "MiB" ? value : ratio;
+    const double measured = target.onValue || std::string(unit) == "MiB" ? value : ratio;
     const char* verdict = target.limit <= 0 ? "" : measured <= target.limit ? "  ok" : "  MISSED";
     std::printf("%7d files  %-10s %10.2f %-3s  floor %10.2f %-3s  ratio %6.2fx  %s%s\n", files,
                 figure, value, unit, floor, unit, ratio, target.text, verdict);
@@ -64,6 +75,83 @@ std::pair<double, double> Paired(int repetitions, Work&& work, Floor&& floor)
 
 volatile long long g_sink;
 
+// Start beside `touch -d` through xargs and a Python os.utime loop over the same files;
+// Start is to be faster than both (ratio below 1).
+void ComparePeers(int files, const BenchFolder& folder, const std::vector<std::string>& names,
+                  double startSeconds)
+{
+    const std::string nameFile = folder.path() + "/names0";
+    WriteNameFile(nameFile, names);
+    const int reps = files >= 100000 ? 3 : 5;
+    std::vector<double> touches, pythons;
+    for (int i = 0; i < reps; ++i) {
+        touches.push_back(TouchSeconds(nameFile));
+        pythons.push_back(PythonUtimeSeconds(nameFile));
+    }
+    const double touch = Median(touches), python = Median(pythons);
+    if (touch > 0)
+        PrintLine(files, "Start", startSeconds * 1e3, touch * 1e3, "ms",
+                  {"vs touch -d (xargs): target < 1x", 0.999});
+    if (python > 0)
+        PrintLine(files, "Start", startSeconds * 1e3, python * 1e3, "ms",
+                  {"vs python os.utime: target < 1x", 0.999});
+    if (touch <= 0 || python <= 0)
+        std::printf("%7d files  a peer could not run (touch %s, python3 %s)\n", files,
+                    touch > 0 ? "ran" : "failed", python > 0 ? "ran" : "failed");
+}
+
+// A keystroke's pass and Start with the files on the delaying share, each beside one
+// thread stat'ing every file there (what a pass of one call per file at a time costs).
+void MeasureShare(int files)
+{
+    const BenchFolder folder(files);
+    const DelayShare share(folder.path(), 1000);
+    if (!share.mounted()) {
+        std::printf("%7d files  share: skipped (%s)\n", files, share.whyNot().c_str());
+        return;
+    }
+    std::vector<std::string> names;
+    std::string list;
+    for (const std::string& local : folder.files()) {
+        names.push_back(share.path() + local.substr(folder.path().size()));
+        list += names.back() + "\n";
+    }
+    // The list file itself stays on the local disk, where the host writes it.
+    const std::string listFile = folder.path() + "/share-list.txt";
+    std::ofstream(listFile, std::ios::binary) << list;
+    if (::chdir(share.path().c_str()) != 0)
+        return;
+    const bool big = files >= 10000;
+    const double floor = Seconds([&] { g_sink = StatEach(names); });
+    {
+        OpenWindow window(kProgramPath, listFile);
+        std::vector<double> keystrokes, starts;
+        for (int i = 0; i < 3; ++i)
+            keystrokes.push_back(window.keystrokeSeconds());
+        PrintLine(files, "share key", Median(keystrokes) * 1e3, floor * 1e3, "ms",
+                  {big ? "target <= 1500 ms" : "", big ? 1500.0 : 0.0, true});
+        for (int i = 0; i < 3; ++i)
+            starts.push_back(window.startSeconds());
+        PrintLine(files, "share Start", Median(starts) * 1e3, floor * 1e3, "ms",
+                  {big ? "target <= 3000 ms" : "", big ? 3000.0 : 0.0, true});
+        if (window.messageCount() != 0)
+            std::printf("%7d files  warning: %d message boxes were shown\n", files,
+                        window.messageCount());
+    }
+    if (::chdir("/") != 0)
+        return;
+}
+
+std::vector<int> CountsOf(const char* text)
+{
+    std::vector<int> counts;
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');)
+        if (!item.empty())
+            counts.push_back(std::atoi(item.c_str()));
+    return counts;
+}
+
 void MeasureAt(int files, const std::string& self)
 {
     const BenchFolder folder(files);
@@ -77,13 +165,14 @@ void MeasureAt(int files, const std::string& self)
         reps, [&] { return StartupSeconds(kProgramPath, folder.listFile()); },
         [&] { g_sink = ReadListAndStat(folder.listFile()); });
     PrintLine(files, "start-up", startup.first * 1e3, startup.second * 1e3, "ms",
-              {big ? "target <= 3x" : "", big ? 3.0 : 0});
+              {big ? "target <= 2x" : "", big ? 2.0 : 0});
 
     OpenWindow window(kProgramPath, folder.listFile());
     const std::vector<std::string> names = window.rowNames();
     const auto pass = Paired(
         reps, [&] { return window.passSeconds(); }, [&] { g_sink = StatEach(names); });
-    PrintLine(files, "pass", pass.first * 1e3, pass.second * 1e3, "ms", {"target <= 1.5x", 1.5});
+    PrintLine(files, "pass", pass.first * 1e3, pass.second * 1e3, "ms",
+              {big ? "target <= 1.0x" : "target <= 1.5x", big ? 1.0 : 1.5});
 
     const auto keystroke = Paired(
         reps, [&] { return window.keystrokeSeconds(); }, [&] { g_sink = StatEach(names); });
@@ -95,7 +184,9 @@ void MeasureAt(int files, const std::string& self)
     const auto start = Paired(
         reps, [&] { return window.startSeconds(); },
         [&] { g_sink = SetTimesAndStat(names, times); });
-    PrintLine(files, "Start", start.first * 1e3, start.second * 1e3, "ms", {"target <= 1.5x", 1.5});
+    PrintLine(files, "Start", start.first * 1e3, start.second * 1e3, "ms",
+              {big ? "target <= 1.2x" : "target <= 1.5x", big ? 1.2 : 1.5});
+    ComparePeers(files, folder, names, start.first);
     if (window.messageCount() != 0)
         std::printf("%7d files  warning: %d message boxes were shown\n", files,
                     window.messageCount());
@@ -122,9 +213,13 @@ int main(int argc, char* argv[])
     if (argc == 3 && std::string(argv[1]).rfind("--peak-memory", 0) == 0)
         return RunPeakMemoryChild(argv[1], kProgramPath, argv[2]);
 
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
+    std::vector<int> counts, shareCounts{1000, 10000};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--share=", 8) == 0)
+            shareCounts = CountsOf(argv[i] + 8);
+        else
+            counts.push_back(std::atoi(argv[i]));
+    }
     if (counts.empty())
         counts = {1000, 10000, 100000};
     QApplication app(argc, argv);
@@ -135,5 +230,7 @@ int main(int argc, char* argv[])
     }
     for (int files : counts)
         MeasureAt(files, self);
+    for (int files : shareCounts)
+        MeasureShare(files);
     return 0;
 }

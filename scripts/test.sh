@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kairon with warnings as errors and runs every test; then the same tests built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for 30 s.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the threaded file
+# work (the passes and Start) with ThreadSanitizer, and each fuzz target for 30 s.
 # Prints ctest's summaries and ends non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +38,17 @@ if step "configure $asan" quiet cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWith
 fi
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-# 3. The fuzz targets, 30 s each.
+# 3. The file pool's threads under ThreadSanitizer: only the tests that run them.
+tsan=build-test-tsan
+tsan_tests=(FilePoolTest FileDatesTest FileChangesTest)
+if step "configure $tsan" quiet cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DKAIRON_TSAN=ON -DKAIRON_WERROR=ON &&
+   step "build $tsan" cmake --build "$tsan" -j2 --target "${tsan_tests[@]}"; then
+  TSAN_OPTIONS="halt_on_error=1" step "thread sanitizer tests" ctest --test-dir "$tsan" \
+    --output-on-failure -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+fi
+
+# 4. The fuzz targets, 30 s each.
 step "fuzz" bash scripts/fuzz.sh 30
 
 [ "$status" -eq 0 ] && echo "== all passed" || echo "== some step FAILED"

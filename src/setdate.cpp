@@ -488,13 +488,15 @@ void TForm1::CloseClick()
 void TForm1::RecomputePreview()
 {
     const BaseDateReader reader = &filetimes::ReadBaseDateValue;
-    kairon::RecomputePreview(m_rows, {*this, reader, m_format}, m_autoUpdate);
+    const BaseDateBatchReader ahead = &filetimes::ReadBaseDatesAhead;
+    kairon::RecomputePreview(m_rows, {*this, reader, m_format, &ahead}, m_autoUpdate);
 }
 
 void TForm1::RandomizePreview()
 {
     const BaseDateReader reader = &filetimes::ReadBaseDateValue;
-    kairon::RandomizePreview(m_rows, {*this, reader, m_format}, ProcessRandom());
+    const BaseDateBatchReader ahead = &filetimes::ReadBaseDatesAhead;
+    kairon::RandomizePreview(m_rows, {*this, reader, m_format, &ahead}, ProcessRandom());
 }
 
 void TForm1::LoadStartValues()

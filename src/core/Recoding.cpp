@@ -58,6 +58,19 @@ int32_t DrawOffset(Component component, const ComponentSetting& s, RandomGenerat
     return random.below(count);
 }
 
+// Each row's BaseDate in row order, from the batch reader when there is one.
+void ForEachBaseDate(const PreviewRows& rows, const RecodingInputs& inputs,
+                     const std::function<void(int row, DateTimeValue base)>& use)
+{
+    if (inputs.readBaseDates != nullptr && *inputs.readBaseDates) {
+        (*inputs.readBaseDates)(rows, use);
+        return;
+    }
+    const int count = rows.count();
+    for (int i = 0; i < count; ++i)
+        use(i, inputs.readBaseDate(rows.fileName(i)));
+}
+
 } // namespace
 
 DateTimeValue RecodeSequential(DateTimeValue base, int32_t row, const ComponentSettings& settings,
@@ -93,24 +106,20 @@ DateTimeValue RecodeRandom(DateTimeValue base, const ComponentSettings& settings
 void RecomputePreview(PreviewRows& rows, const RecodingInputs& inputs, bool autoUpdate)
 {
     RowsUpdate update(rows, autoUpdate);
-    const int count = rows.count();
-    for (int i = 0; i < count; ++i) {
-        const DateTimeValue base = inputs.readBaseDate(rows.fileName(i));
+    ForEachBaseDate(rows, inputs, [&](int i, DateTimeValue base) {
         const DateTimeValue value = RecodeSequential(base, i, inputs.settings, inputs.format);
         if (autoUpdate)
             rows.setNewDate(i, FormatPreviewDate(value, inputs.format));
-    }
+    });
 }
 
 void RandomizePreview(PreviewRows& rows, const RecodingInputs& inputs, RandomGenerator& random)
 {
     RowsUpdate update(rows);
-    const int count = rows.count();
-    for (int i = 0; i < count; ++i) {
-        const DateTimeValue base = inputs.readBaseDate(rows.fileName(i));
+    ForEachBaseDate(rows, inputs, [&](int i, DateTimeValue base) {
         const DateTimeValue value = RecodeRandom(base, inputs.settings, inputs.format, random);
         rows.setNewDate(i, FormatPreviewDate(value, inputs.format));
-    }
+    });
 }
 
 } // namespace kairon

@@ -35,11 +35,19 @@ class ComponentSettings {
 // Reads a file's BaseDate; throws EConvertError when it cannot be read.
 using BaseDateReader = std::function<DateTimeValue(const std::string& fileName)>;
 
-// What a recoding pass reads besides the rows.
+// Hands every row's BaseDate to use(row, base) on the calling thread, rows in order, and
+// may read the files ahead; where reading row i's BaseDate failed, the error it raised is
+// thrown in place of use(i). An error thrown by use ends the reading and propagates.
+using BaseDateBatchReader = std::function<void(
+    const PreviewRows& rows, const std::function<void(int row, DateTimeValue base)>& use)>;
+
+// What a recoding pass reads besides the rows. When readBaseDates is given it reads the
+// BaseDates (ahead of the pass); otherwise readBaseDate is asked for each row in turn.
 struct RecodingInputs {
     const ComponentSettings& settings;
     const BaseDateReader& readBaseDate;
     const FormatSettings& format;
+    const BaseDateBatchReader* readBaseDates = nullptr;
 };
 
 // The New date of the file in row `row` of a sequence: each checked component set to its

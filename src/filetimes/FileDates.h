@@ -28,6 +28,12 @@ const char* ReadFailurePhrase(ReadFailure failure);
 // encode") when the file's date cannot be read.
 DateTimeValue ReadBaseDateValue(const std::string& fileName);
 
+// Every row's BaseDate handed to use(row, base) in row order on the calling thread, as
+// ReadBaseDateValue gives it (its error thrown in place of that row's use); the files are
+// read ahead, on the file pool when the list is long enough. Fits BaseDateBatchReader.
+void ReadBaseDatesAhead(const PreviewRows& rows,
+                        const std::function<void(int row, DateTimeValue base)>& use);
+
 // The preview rows made at start-up, with the row to select (-1 when there is none).
 struct FilledRows {
     std::vector<PreviewRow> rows;

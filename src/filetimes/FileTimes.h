@@ -56,6 +56,10 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
 // True when the platform can set a file's creation time only on some file systems.
 bool CreationTimeLimited();
 
+// True when the named file (or, when it cannot be found, its folder) lies on a network
+// file system, where every metadata call is a round trip.
+bool OnNetworkFileSystem(const std::string& name);
+
 // The file-exists test of the command line: an existing path that is not a folder
 // (links followed).
 bool FileExists(const std::string& path);

@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
@@ -315,6 +316,21 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
 bool CreationTimeLimited()
 {
     return true;
+}
+
+bool OnNetworkFileSystem(const std::string& name)
+{
+    struct statfs info;
+    if (statfs(name.c_str(), &info) != 0) {
+        const std::string folder = std::filesystem::path(name).parent_path().string();
+        if (statfs(folder.empty() ? "." : folder.c_str(), &info) != 0)
+            return false;
+    }
+    // NFS, SMB, CIFS and SMB2, and FUSE (sshfs and other user-space shares).
+    constexpr unsigned long kNetworkTypes[] = {0x6969, 0x517B, 0xFF534D42, 0xFE534D42, 0x65735546};
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return std::find(std::begin(kNetworkTypes), std::end(kNetworkTypes), type) !=
+           std::end(kNetworkTypes);
 }
 
 bool FileExists(const std::string& path)

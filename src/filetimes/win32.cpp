@@ -344,6 +344,14 @@ bool CreationTimeLimited()
     return false;
 }
 
+bool OnNetworkFileSystem(const std::string& name)
+{
+    wchar_t volume[MAX_PATH];
+    if (!GetVolumePathNameW(Wide(name).c_str(), volume, MAX_PATH))
+        return false;
+    return GetDriveTypeW(volume) == DRIVE_REMOTE;
+}
+
 bool FileExists(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());

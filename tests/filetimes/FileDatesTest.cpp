@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Recoding.h"
 #include "support/FileFixture.h"
 #include "support/RecordingListener.h"
 
@@ -364,6 +365,125 @@ TEST_F(FileDatesTest, AFifoInTheListDoesNotHang)
     EXPECT_EQ(rows.fileName(rows.count() - 1), "after");
     EXPECT_EQ(rows[rows.count() - 1].oldDate, "2015/08/09 10:11:12");
     EXPECT_EQ(StatOf("after").st_mtim.tv_sec, LocalSecond(2015, 8, 9, 10, 11, 12));
+}
+
+// Long enough that the files are read ahead on the file pool.
+constexpr int kLongList = 700;
+
+// The file of row i in a long list, each last written an hour and a second after the one before.
+std::string LongName(int i)
+{
+    return "file" + std::to_string(i);
+}
+
+time_t LongTime(int i)
+{
+    return LocalSecond(2013, 4, 1, 0, 0, 0) + 3601 * i;
+}
+
+DateFields LocalFields(time_t second)
+{
+    struct tm t {};
+    localtime_r(&second, &t);
+    return Fields(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+class DaysAndSeconds : public ComponentSettings {
+  public:
+    ComponentSetting setting(Component component) const override
+    {
+        if (component == Component::Days)
+            return {true, 1, 1};
+        if (component == Component::Seconds)
+            return {true, 0, 59};
+        return {};
+    }
+};
+
+TEST_F(FileDatesTest, PassesOverALongListReadAheadAndStopAtTheSameRow)
+{
+    for (int i = 0; i < kLongList; ++i)
+        MakeFile(LongName(i), Time(LongTime(i), 999999999));
+    const DaysAndSeconds settings;
+    const BaseDateReader one = &ReadBaseDateValue;
+    const BaseDateBatchReader ahead = &ReadBaseDatesAhead;
+    // Sequential and random passes, with a file gone at the first, a middle and the last row.
+    for (const int missing : {-1, 0, 350, kLongList - 1}) {
+        SCOPED_TRACE(missing);
+        if (missing >= 0)
+            std::filesystem::rename(LongName(missing), "away");
+        for (const bool random : {false, true}) {
+            SCOPED_TRACE(random ? "random" : "sequential");
+            std::vector<PreviewRow> made;
+            for (int i = 0; i < kLongList; ++i)
+                made.push_back({LongName(i), "old", "untouched"});
+            PreviewRows byRow, byBatch;
+            byRow.assign(made);
+            byBatch.assign(made);
+            RandomGenerator drawsByRow, drawsByBatch;
+            drawsByRow.seed(77);
+            drawsByBatch.seed(77);
+            const auto run = [&](PreviewRows& rows, const BaseDateBatchReader* batch,
+                                 RandomGenerator& draws) -> std::string {
+                try {
+                    if (random)
+                        RandomizePreview(rows, {settings, one, kFormat, batch}, draws);
+                    else
+                        RecomputePreview(rows, {settings, one, kFormat, batch}, true);
+                    return "";
+                } catch (const EConvertError& e) {
+                    return e.what();
+                }
+            };
+            const std::string byRowError = run(byRow, nullptr, drawsByRow);
+            const std::string byBatchError = run(byBatch, &ahead, drawsByBatch);
+            EXPECT_EQ(byBatchError, missing >= 0 ? "Invalid argument to date encode" : "");
+            EXPECT_EQ(byBatchError, byRowError);
+            for (int i = 0; i < kLongList; ++i)
+                ASSERT_EQ(byBatch[i].newDate, byRow[i].newDate) << i;
+            // The rows before the failing one are updated, it and the rows after it are not.
+            const int stop = missing >= 0 ? missing : kLongList;
+            if (stop > 0) {
+                EXPECT_NE(byBatch[stop - 1].newDate, "untouched");
+            }
+            if (missing >= 0) {
+                EXPECT_EQ(byBatch[missing].newDate, "untouched");
+            }
+            EXPECT_EQ(drawsByBatch.below(1000000), drawsByRow.below(1000000));
+        }
+        if (missing >= 0)
+            std::filesystem::rename("away", LongName(missing));
+    }
+}
+
+TEST_F(FileDatesTest, FillPreviewRowsOverALongListKeepsTheOrderOfRowsAndMessages)
+{
+    std::vector<std::string> entries;
+    Texts expectedRows, expectedReports;
+    ASSERT_TRUE(std::filesystem::create_directory("folder"));
+    for (int i = 0; i < kLongList; ++i) {
+        const bool missing = i == 0 || i == 301 || i == kLongList - 1;
+        entries.push_back(i == 500 ? "folder" : LongName(i));
+        if (!missing && i != 500)
+            MakeFile(LongName(i), Time(LongTime(i), 5));
+    }
+    for (int i = kLongList - 1; i >= 0; --i)
+        if (i == 0 || i == 301 || i == 500 || i == kLongList - 1)
+            expectedReports.push_back("Error opening " + entries[static_cast<size_t>(i)]);
+    const FilledRows filled = FillPreviewRows(entries, 302, kFormat, Reporter());
+    EXPECT_EQ(reports, expectedReports);
+    ASSERT_EQ(filled.rows.size(), static_cast<size_t>(kLongList - 4));
+    size_t row = 0;
+    for (int i = 0; i < kLongList; ++i) {
+        if (i == 0 || i == 301 || i == 500 || i == kLongList - 1)
+            continue;
+        const std::string text =
+            FormatPreviewDate(EncodeDateTime(LocalFields(LongTime(i))), kFormat);
+        ASSERT_EQ(Describe({filled.rows[row]}), LongName(i) + "|" + text + "|" + text + ";");
+        ++row;
+    }
+    // Entry 302 is the row after the dropped entries 0 and 301.
+    EXPECT_EQ(filled.selectedRow, 300);
 }
 
 } // namespace

@@ -252,15 +252,16 @@ int Run(int files, int rounds, uint32_t seed)
     RandomGenerator generator;
     generator.seed(seed);
     const BaseDateReader reader = filetimes::ReadBaseDateValue;
+    const BaseDateBatchReader ahead = filetimes::ReadBaseDatesAhead; // as the window reads
     long passErrors = 0, creationRounds = 0;
     for (int round = 1; round <= rounds; ++round) {
         settings.draw(random);
         Reorder(rows, random);
         try {
             if (random() % 3 == 0)
-                RandomizePreview(rows, {settings, reader, format}, generator);
+                RandomizePreview(rows, {settings, reader, format, &ahead}, generator);
             else
-                RecomputePreview(rows, {settings, reader, format}, true);
+                RecomputePreview(rows, {settings, reader, format, &ahead}, true);
         } catch (const EConvertError&) {
             ++passErrors; // the rows before the failing one carry their new dates
         }
