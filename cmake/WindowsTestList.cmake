@@ -1,0 +1,1 @@
+# The Windows-only tests: the file layer on real files (win32.cpp).
