@@ -10,12 +10,13 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${KAIRON_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 # The sources define GTest::gtest and GTest::gtest_main themselves.
 
+enable_language(RC)
+
 set(KAIRON_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 
 # Makes the prefix before the first test; later runs find it made.
 add_test(NAME wine_prefix
-         COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${KAIRON_WINEPREFIX} WINEDEBUG=-all
-                 WINEDLLOVERRIDES=mscoree,mshtml= wineboot --init)
+         COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh ${KAIRON_WINEPREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
 # Runs the test under wine in the prefix. The C run-time would read TZ=Europe/Berlin as

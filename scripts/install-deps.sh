@@ -2,9 +2,11 @@
 # Installs what Kairon needs to build, run and test, with apt-get, when it is missing.
 set -euo pipefail
 
-# clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh).
+# clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh); mingw-w64,
+# GoogleTest's sources and wine build and run the Windows tests (scripts/build-windows.sh).
 packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
-          xvfb xauth fonts-dejavu-core fonts-liberation2 clang libclang-rt-14-dev)
+          xvfb xauth fonts-dejavu-core fonts-liberation2 clang libclang-rt-14-dev
+          g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 missing=()
 for p in "${packages[@]}"; do
