@@ -141,7 +141,9 @@ TEST(DecodeListFileTest, OnlyUnmarkedTextGoesThroughTheCodePageDecoder)
         Entries entries;
         std::vector<std::string> decoded;
     } kCases[] = {
-        {"unmarked text is decoded, then split", "caf\xE9\r\nb", {"caf\xC3\xA9", "b"},
+        {"unmarked text is decoded, then split",
+         "caf\xE9\r\nb",
+         {"caf\xC3\xA9", "b"},
          {"caf\xE9\r\nb"}},
         {"the text ends at NUL before decoding", "\xE9\0\xE9"s, {"\xC3\xA9"}, {"\xE9"}},
         {"UTF-8 mark: no decoding", "\xEF\xBB\xBF\xC3\xA9", {"\xC3\xA9"}, {}},

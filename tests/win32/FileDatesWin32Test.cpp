@@ -50,7 +50,8 @@ TEST_F(FileDatesWin32Test, ApplyDatesWritesAndRefreshesAndReportsAReadOnlyFileTw
                                {"gone", "2015/08/09 10:11:12"},
                                {"d", "2016/01/01 00:00:00"}});
     ASSERT_TRUE(DeleteFileW(Path(L"gone").c_str()));
-    ApplyDates(rows, [] { return TimeKinds{}; }, kFormat, 2024, Reporter());
+    ApplyDates(
+        rows, [] { return TimeKinds{}; }, kFormat, 2024, Reporter());
 
     EXPECT_EQ(reports, (Texts{"Error opening readonly", "Error opening gone",
                               "Error opening readonly", "Error opening gone"}));

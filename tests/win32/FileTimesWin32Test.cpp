@@ -197,8 +197,8 @@ TEST_F(FileTimesWin32Test, NamesOnAShareWork)
     // A long name on the share takes the UNC form of the long-path prefix.
     const std::string segment(120, 's');
     ASSERT_TRUE(CreateDirectoryW(Path(Wide(segment)).c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Path(Wide(segment + "\\" + segment))).c_str(),
-                                 nullptr));
+    ASSERT_TRUE(
+        CreateDirectoryW((L"\\\\?\\" + Path(Wide(segment + "\\" + segment))).c_str(), nullptr));
     const std::wstring deep = Path(Wide(segment + "\\" + segment + "\\f.txt"));
     MakeFile(L"\\\\?\\" + deep, kOld);
     const std::string deepShared = Utf8(ThroughShare(deep));
@@ -212,8 +212,8 @@ TEST_F(FileTimesWin32Test, AListFileInTheAnsiCodePageNamesItsFiles)
     const std::wstring name = L"caf\u00E9.txt";
     BOOL lost = FALSE;
     char ansi[64];
-    const int length = WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi, sizeof ansi,
-                                           nullptr, &lost);
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi, sizeof ansi, nullptr, &lost);
     if (length <= 0 || lost)
         GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no \u00E9";
     MakeFile(Path(name), kOld);

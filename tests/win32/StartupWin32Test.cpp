@@ -58,7 +58,8 @@ TEST(StartupWin32Test, ProgramArgumentsSplitTheCommandLineByTheWindowsRule)
         std::wstring tail;
         std::string printed; // each argument after the marker, in brackets
     } kCases[] = {
-        {"list file with blanks in quotes", L" \"C:\\My Lists\\l.tmp\" b", "[C:\\My Lists\\l.tmp][b]"},
+        {"list file with blanks in quotes", L" \"C:\\My Lists\\l.tmp\" b",
+         "[C:\\My Lists\\l.tmp][b]"},
         {"quotes mid-word join", L" a\"b c\"d", "[ab cd]"},
         {"empty quoted argument is none", L" \"\" x", "[x]"},
         {"backslash before a quote is no escape", L" \"C:\\Dir\\\" b", "[C:\\Dir\\][b]"},
