@@ -19,8 +19,8 @@ add_test(NAME wine_prefix
          COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh ${KAIRON_WINEPREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
-# Runs the test under wine in the prefix. The C run-time would read TZ=Europe/Berlin as
-# a zone of its own format; wine takes the zone from it, the test then clears it.
+# Runs the test under wine in the prefix. Wine takes the Windows zone from TZ; the tests
+# read zones through the Windows calls only, since the C run-time would misread TZ.
 function(kairon_under_wine name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT KAIRON_WINEPREFIX=${KAIRON_WINEPREFIX})
   set_property(TEST ${name} PROPERTY FIXTURES_REQUIRED wine)
