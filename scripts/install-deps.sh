@@ -2,15 +2,21 @@
 # Installs what Kairon needs to build, run and test, with apt-get, when it is missing.
 set -euo pipefail
 
+# One line per purpose, so that each can be read (and merged) on its own.
+packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev xvfb xauth
+          fonts-dejavu-core fonts-liberation2)
 # clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh).
+packages+=(clang libclang-rt-14-dev)
+# The benchmarks (scripts/bench.sh): Google Benchmark; libfuse3 and fuse3 give it its
+# network share.
+packages+=(libbenchmark-dev pkg-config libfuse3-dev fuse3)
 # The packaging tests check the file-manager integrations by their hosts' rules
 # (desktop-file-validate, xmllint, a Python stand-in for each host) and the man page
-# (groff); scripts/package.sh needs dpkg-shlibdeps (dpkg-dev) and file. libfuse3 and
-# fuse3 give the benchmark its network share (scripts/bench.sh).
-packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
-          xvfb xauth fonts-dejavu-core fonts-liberation2 clang libclang-rt-14-dev
-          desktop-file-utils libxml2-utils python3-minimal groff-base dpkg-dev file
-          pkg-config libfuse3-dev fuse3)
+# (groff); scripts/package.sh needs dpkg-shlibdeps (dpkg-dev) and file.
+packages+=(desktop-file-utils libxml2-utils python3-minimal groff-base dpkg-dev file)
+# mingw-w64, GoogleTest's sources and wine build and run the Windows tests
+# (scripts/build-windows.sh).
+packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kairon with warnings as errors and runs every test; then the same tests built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the threaded file
-# work (the passes and Start) with ThreadSanitizer, and each fuzz target for 30 s.
+# work (the passes and Start) with ThreadSanitizer, each fuzz target for 30 s,
+# and the Windows build with its tests under wine.
 # Prints ctest's summaries and ends non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +51,11 @@ fi
 
 # 4. The fuzz targets, 30 s each.
 step "fuzz" bash scripts/fuzz.sh 30
+
+# 5. The Windows build (mingw-w64) and its tests under wine.
+if step "build build-windows" bash scripts/build-windows.sh; then
+  step "Windows tests under wine" ctest --test-dir build-windows --output-on-failure
+fi
 
 [ "$status" -eq 0 ] && echo "== all passed" || echo "== some step FAILED"
 exit "$status"

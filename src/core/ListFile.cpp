@@ -85,7 +85,8 @@ std::vector<std::string> SplitLines(std::string_view text)
 
 } // namespace
 
-std::vector<std::string> DecodeListFile(std::string_view bytes)
+std::vector<std::string> DecodeListFile(std::string_view bytes,
+                                        const CodePageDecoder& fromSystemCodePage)
 {
     switch (DetectEncoding(bytes)) {
     case Encoding::Utf8:
@@ -97,6 +98,8 @@ std::vector<std::string> DecodeListFile(std::string_view bytes)
     case Encoding::Bytes:
         break;
     }
+    if (fromSystemCodePage)
+        return SplitLines(fromSystemCodePage(UpToFirstNul(bytes)));
     return SplitLines(UpToFirstNul(bytes));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -66,6 +67,9 @@ bool FileExists(const std::string& path);
 
 // Reads a whole file; nullopt with the platform's file-open message in *error on failure.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error);
+
+// Text in the system's code page (a list file without a byte-order mark) as UTF-8.
+std::string SystemCodePageText(std::string_view bytes);
 
 // The current directory as an absolute path.
 std::string CurrentDirectory();

@@ -360,6 +360,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     return content;
 }
 
+std::string SystemCodePageText(std::string_view bytes)
+{
+    // The system's own names are UTF-8 here: the bytes stand as they are.
+    return std::string(bytes);
+}
+
 std::string CurrentDirectory()
 {
     // Asked once per list entry: the common case needs no heap buffer.

@@ -10,6 +10,7 @@
 
 #include "core/CommandLine.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,36 @@ std::string Utf8(const wchar_t* wide, int size = -1)
     if (size < 0)
         utf8.pop_back(); // the terminating zero that a length of -1 counts
     return utf8;
+}
+
+std::wstring FullWidePath(const std::wstring& path)
+{
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return path;
+    full.resize(written);
+    return full;
+}
+
+// A file name as the wide file functions take it. A name whose full path is too long for
+// them (MAX_PATH, less room for a file name in a folder) gets the long-path prefix
+// ("\\?\", or "\\?\UNC\" for a share). The prefix needs the full path, as it turns off
+// the resolving of relative names, "." and "..". Shorter names are passed as they stand.
+std::wstring WidePath(const std::string& name)
+{
+    const std::wstring wide = Wide(name);
+    if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
+        return wide;
+    const std::wstring full = FullWidePath(wide);
+    if (full.size() < MAX_PATH - 12)
+        return wide;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 // Every system error of this file becomes text here.
@@ -73,19 +104,15 @@ class FileHandle {
 
 HANDLE OpenExisting(const std::string& name, DWORD access, DWORD share, DWORD flags = 0)
 {
-    return CreateFileW(Wide(name).c_str(), access, share, nullptr, OPEN_EXISTING,
+    return CreateFileW(WidePath(name).c_str(), access, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
-// The zone with its rules for every year, so that a date converts by its own offset.
-const DYNAMIC_TIME_ZONE_INFORMATION* LocalZone()
+// The local zone's rules for the given year (its daylight saving dates and offsets), so
+// that a date converts by the offset in force at that date, not by today's.
+bool ZoneForYear(WORD year, TIME_ZONE_INFORMATION* zone)
 {
-    static DYNAMIC_TIME_ZONE_INFORMATION zone = [] {
-        DYNAMIC_TIME_ZONE_INFORMATION info{};
-        GetDynamicTimeZoneInformation(&info);
-        return info;
-    }();
-    return &zone;
+    return GetTimeZoneInformationForYear(year, nullptr, zone) != FALSE;
 }
 
 DateFields FieldsOf(const SYSTEMTIME& time)
@@ -100,7 +127,9 @@ FileDate ToLocalFields(const FILETIME& utc)
     SYSTEMTIME utcTime, localTime;
     if (!FileTimeToSystemTime(&utc, &utcTime))
         return {ReadFailure::ToCalendar, {}};
-    if (!SystemTimeToTzSpecificLocalTimeEx(LocalZone(), &utcTime, &localTime))
+    TIME_ZONE_INFORMATION zone;
+    if (!ZoneForYear(utcTime.wYear, &zone) ||
+        !SystemTimeToTzSpecificLocalTime(&zone, &utcTime, &localTime))
         return {ReadFailure::ToLocal, {}};
     if (localTime.wYear < 1 || localTime.wYear > 9999)
         return {ReadFailure::ToCalendar, {}};
@@ -118,7 +147,9 @@ bool ToUtcFileTime(const DateFields& local, FILETIME* utc)
     localTime.wMinute = local.minute;
     localTime.wSecond = local.second;
     SYSTEMTIME utcTime;
-    return TzSpecificLocalTimeToSystemTimeEx(LocalZone(), &localTime, &utcTime) &&
+    TIME_ZONE_INFORMATION zone;
+    return ZoneForYear(local.year, &zone) &&
+           TzSpecificLocalTimeToSystemTime(&zone, &localTime, &utcTime) &&
            SystemTimeToFileTime(&utcTime, utc);
 }
 
@@ -126,7 +157,7 @@ bool ToUtcFileTime(const DateFields& local, FILETIME* utc)
 bool SearchedWriteTime(const std::string& name, DWORD* attributes, FILETIME* write)
 {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Wide(name).c_str(), &found);
+    const HANDLE search = FindFirstFileW(WidePath(name).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
@@ -152,7 +183,7 @@ bool TargetWriteTime(const std::string& name, DWORD* attributes, FILETIME* write
 bool QueryWriteTime(const std::string& name, DWORD* attributes, FILETIME* write)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(WidePath(name).c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
         return (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) &&
                SearchedWriteTime(name, attributes, write);
@@ -170,10 +201,16 @@ bool IsFolder(DWORD attributes)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool IsReadOnly(const std::string& name)
+{
+    const DWORD attributes = GetFileAttributesW(WidePath(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 // A file whose times may be written: no folder, not read-only, and writable attributes.
 HANDLE OpenForTimes(const std::string& name)
 {
-    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes) ||
         (attributes & FILE_ATTRIBUTE_READONLY))
         return INVALID_HANDLE_VALUE;
@@ -195,14 +232,8 @@ bool FoundAsFile(const std::string& path)
 
 std::string FullPath(const std::string& path)
 {
-    const std::wstring wide = Wide(path);
-    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
-        return path;
-    std::vector<wchar_t> buffer(length);
-    if (GetFullPathNameW(wide.c_str(), length, buffer.data(), nullptr) == 0)
-        return path;
-    return Utf8(buffer.data());
+    const std::wstring full = FullWidePath(Wide(path));
+    return Utf8(full.data(), static_cast<int>(full.size()));
 }
 
 bool ReadAll(HANDLE file, std::string* content)
@@ -299,8 +330,11 @@ const PathStyle kPathStyle = PathStyle::Windows;
 
 FileDate ReadFileDate(const std::string& name, OpenFor openFor)
 {
-    // The refresh after Start asks for write access with no sharing at all.
+    // The refresh after Start asks for write access with no sharing at all; a file with
+    // the read-only attribute fails as it would for any user (wine run as root opens it).
     const bool forWrite = openFor == OpenFor::Write;
+    if (forWrite && IsReadOnly(name))
+        return {ReadFailure::Open, {}};
     const FileHandle file(OpenExisting(name, forWrite ? GENERIC_WRITE : GENERIC_READ,
                                        forWrite ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE));
     if (!file.valid())
@@ -354,7 +388,7 @@ bool OnNetworkFileSystem(const std::string& name)
 
 bool FileExists(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (IsFolder(attributes))
             return false;
@@ -377,6 +411,29 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
         return std::nullopt;
     }
     return content;
+}
+
+std::string SystemCodePageText(std::string_view bytes)
+{
+    // MultiByteToWideChar takes an int count: long texts go in pieces, each ending after
+    // a line feed, which is never part of a multi-byte character.
+    constexpr size_t kPiece = size_t{1} << 24;
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    while (!bytes.empty()) {
+        size_t size = std::min(bytes.size(), kPiece);
+        if (size < bytes.size()) {
+            const size_t lineEnd = bytes.substr(0, size).rfind('\n');
+            size = lineEnd == std::string_view::npos ? size : lineEnd + 1;
+        }
+        const int count = static_cast<int>(size);
+        const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, nullptr, 0);
+        std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, wide.data(), length);
+        utf8 += Utf8(wide.data(), length);
+        bytes.remove_prefix(size);
+    }
+    return utf8;
 }
 
 std::string CurrentDirectory()

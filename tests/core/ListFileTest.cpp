@@ -119,6 +119,44 @@ TEST(DecodeListFileTest, LinesAndEnd)
     }
 }
 
+TEST(DecodeListFileTest, OnlyUnmarkedTextGoesThroughTheCodePageDecoder)
+{
+    using namespace std::string_literals;
+    // A stand-in for Windows-1252: byte E9 is "é"; every call is recorded.
+    std::vector<std::string> seen;
+    const CodePageDecoder latin1 = [&seen](std::string_view bytes) {
+        seen.emplace_back(bytes);
+        std::string utf8;
+        for (const char c : bytes) {
+            if (c == '\xE9')
+                utf8 += "\xC3\xA9";
+            else
+                utf8 += c;
+        }
+        return utf8;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        Entries entries;
+        std::vector<std::string> decoded;
+    } kCases[] = {
+        {"unmarked text is decoded, then split",
+         "caf\xE9\r\nb",
+         {"caf\xC3\xA9", "b"},
+         {"caf\xE9\r\nb"}},
+        {"the text ends at NUL before decoding", "\xE9\0\xE9"s, {"\xC3\xA9"}, {"\xE9"}},
+        {"UTF-8 mark: no decoding", "\xEF\xBB\xBF\xC3\xA9", {"\xC3\xA9"}, {}},
+        {"UTF-16 mark: no decoding", "\xFF\xFE\xE9\x00"s, {"\xC3\xA9"}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        EXPECT_EQ(DecodeListFile(c.bytes, latin1), c.entries);
+        EXPECT_EQ(seen, c.decoded);
+    }
+}
+
 TEST(DecodeListFileTest, HugeInput)
 {
     constexpr size_t kLines = 1'000'000;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -40,14 +41,10 @@ inline time_t LocalSecond(int year, int month, int day, int hour, int minute, in
 // The second of a UTC time, whatever the time zone.
 inline time_t UtcSecond(int year, int month, int day, int hour, int minute, int second)
 {
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year(year) / month / day};
+    return static_cast<time_t>(date.time_since_epoch().count()) * 86400 + hour * 3600 +
+           minute * 60 + second;
 }
 
 // Year first with "/" between the date parts, ":" in the time and "." before fractions.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "core/Recoding.h"
+
+// What the window's behaviour needs of a window: the state of its controls, focus, the
+// beep and the message boxes. The Qt window and the Win32 window each implement it.
+namespace kairon::behaviour {
+
+// A component's two fields.
+enum class Field { Start, Increment };
+
+// The three time-kind check boxes.
+enum class TimeKind { Creation, LastWrite, LastAccess };
+
+class FormView {
+  public:
+    virtual ~FormView() = default;
+
+    // A component check box. Setting it to another state runs its click reaction (the
+    // window hands the change back to the behaviour); the same state runs nothing.
+    virtual bool isChecked(Component component) const = 0;
+    virtual void setChecked(Component component, bool checked) = 0;
+
+    // A field's text. Setting another text runs the field's change reaction.
+    virtual std::string fieldText(Component component, Field field) const = 0;
+    virtual void setFieldText(Component component, Field field, const std::string& text) = 0;
+    virtual void setTabStop(Component component, Field field, bool tabStop) = 0;
+    // Gives the field the keyboard focus with its whole text selected.
+    virtual void focusField(Component component, Field field) = 0;
+
+    virtual bool isTimeKindChecked(TimeKind kind) const = 0;
+    virtual void setStartEnabled(bool enabled) = 0;
+
+    // The selected row of the preview list, -1 when none is.
+    virtual int selectedRow() const = 0;
+    virtual void selectRow(int row) = 0;
+    virtual void focusPreviewList() = 0;
+
+    virtual void setAutoUpdatingCaption(const std::string& caption) = 0;
+
+    // A modal message box with the application title and an OK button.
+    virtual void showMessage(const std::string& text) = 0;
+    // The default error box: the same with an error icon.
+    virtual void showErrorBox(const std::string& text) = 0;
+    // Asks the message loop to end.
+    virtual void endProgram() = 0;
+};
+
+} // namespace kairon::behaviour

@@ -1,0 +1,264 @@
+#include "behaviour/FormBehaviour.h"
+
+#include <array>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Dates.h"
+
+// The window's decisions, driven through a recording view without any toolkit.
+namespace kairon::behaviour {
+namespace {
+
+using support::Fields;
+using Texts = std::vector<std::string>;
+
+// Controls as plain state; setting a check box or a text to another value hands the
+// change back to the behaviour, as a window's controls do.
+class FakeView : public FormView {
+  public:
+    FormBehaviour* behaviour = nullptr;
+    std::array<bool, 6> checked{};
+    std::array<std::array<std::string, 2>, 6> texts{};
+    std::array<std::array<bool, 2>, 6> tabStops{};
+    std::array<bool, 3> timeKinds{false, true, false};
+    bool startEnabled = true;
+    int selected = 0;
+    std::string focus = "none";
+    std::string caption = kAutoUpdatingOn;
+    Texts messages, errors, changes;
+    bool ended = false;
+
+    FakeView()
+    {
+        for (const Component c : kComponents) {
+            texts[Index(c)][0] = std::to_string(RangeOf(c).startValue);
+            texts[Index(c)][1] = "1";
+        }
+    }
+    static size_t Index(Component c) { return static_cast<size_t>(c); }
+
+    bool isChecked(Component c) const override { return checked[Index(c)]; }
+    void setChecked(Component c, bool value) override
+    {
+        if (std::exchange(checked[Index(c)], value) != value)
+            behaviour->ComponentCheckBoxClick(c);
+    }
+    std::string fieldText(Component c, Field f) const override
+    {
+        return texts[Index(c)][static_cast<size_t>(f)];
+    }
+    void setFieldText(Component c, Field f, const std::string& text) override
+    {
+        if (std::exchange(texts[Index(c)][static_cast<size_t>(f)], text) == text)
+            return;
+        changes.push_back(text);
+        if (f == Field::Start)
+            behaviour->StartSpinEditChange(c);
+        else
+            behaviour->IncSpinEditChange(c);
+    }
+    void setTabStop(Component c, Field f, bool value) override
+    {
+        tabStops[Index(c)][static_cast<size_t>(f)] = value;
+    }
+    void focusField(Component c, Field f) override
+    {
+        focus = std::to_string(Index(c)) + (f == Field::Start ? " start" : " increment");
+    }
+    bool isTimeKindChecked(TimeKind k) const override { return timeKinds[static_cast<size_t>(k)]; }
+    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
+    int selectedRow() const override { return selected; }
+    void selectRow(int row) override { selected = row; }
+    void focusPreviewList() override { focus = "list"; }
+    void setAutoUpdatingCaption(const std::string& text) override { caption = text; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    void showErrorBox(const std::string& text) override { errors.push_back(text); }
+    void endProgram() override { ended = true; }
+};
+
+// Three files, all last written on 3 May 2019 at 10:15:42; every read is counted.
+class FormBehaviourTest : public ::testing::Test {
+  protected:
+    FormBehaviourTest()
+        : behaviour(view, rows, support::SlashFormat(),
+                    {[this](const std::string& name) {
+                         ++reads;
+                         if (failing == name)
+                             throw std::runtime_error("Invalid argument to date encode");
+                         return EncodeDateTime(Fields(2019, 5, 3, 10, 15, 42));
+                     },
+                     [] { return 2024; }})
+    {
+        view.behaviour = &behaviour;
+        rows.assign({{"A", "2019/05/03 10:15:42", "2019/05/03 10:15:42"},
+                     {"B", "1975/06/07 08:09:10", "1975/06/07 08:09:10"},
+                     {"C", "2019/05/03 10:15:42", "2019/05/03 10:15:42"}});
+    }
+
+    Texts NewDates() const
+    {
+        Texts texts;
+        for (int i = 0; i < rows.count(); ++i)
+            texts.push_back(rows[i].newDate);
+        return texts;
+    }
+
+    FakeView view;
+    PreviewRows rows;
+    FormBehaviour behaviour;
+    int reads = 0;
+    std::string failing;
+};
+
+TEST_F(FormBehaviourTest, CheckingAComponentFocusesItsStartFieldAndRecomputes)
+{
+    view.texts[2][0] = "1";
+    view.checked[2] = true;
+    behaviour.ComponentCheckBoxClick(Component::Days);
+    EXPECT_EQ(view.focus, "2 start");
+    EXPECT_EQ(view.tabStops[2], (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(NewDates(),
+              (Texts{"2019/05/01 10:15:42", "2019/05/02 10:15:42", "2019/05/03 10:15:42"}));
+
+    view.checked[2] = false;
+    view.focus = "somewhere";
+    behaviour.ComponentCheckBoxClick(Component::Days);
+    EXPECT_EQ(view.focus, "somewhere");
+    EXPECT_EQ(view.tabStops[2], (std::array<bool, 2>{false, false}));
+    EXPECT_EQ(NewDates()[0], "2019/05/03 10:15:42");
+}
+
+TEST_F(FormBehaviourTest, AnIncrementChangeChecksItsComponentAndRecomputesTwice)
+{
+    view.setFieldText(Component::Days, Field::Increment, "2");
+    EXPECT_TRUE(view.checked[2]);
+    EXPECT_EQ(view.focus, "2 start");
+    EXPECT_EQ(reads, 6); // two passes over three rows
+    EXPECT_EQ(NewDates()[2], "2019/05/05 10:15:42");
+
+    reads = 0;
+    view.focus = "2 increment";
+    view.setFieldText(Component::Days, Field::Increment, "3");
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(view.focus, "2 increment");
+}
+
+TEST_F(FormBehaviourTest, AStartChangeRecomputesOnlyWhenItsComponentIsChecked)
+{
+    view.setFieldText(Component::Years, Field::Start, "2010");
+    EXPECT_EQ(reads, 0);
+    view.checked[0] = true;
+    view.setFieldText(Component::Years, Field::Start, "");
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(NewDates()[0], "1980/05/03 10:15:42"); // no number reads as the minimum
+}
+
+TEST_F(FormBehaviourTest, AnErrorInANestedReactionIsShownOnceAndEndsTheOuterOne)
+{
+    failing = "B";
+    view.setFieldText(Component::Days, Field::Increment, "2");
+    EXPECT_EQ(view.errors, Texts{"Invalid argument to date encode."});
+    EXPECT_TRUE(view.checked[2]);
+    EXPECT_EQ(reads, 2); // the outer pass never ran
+    EXPECT_EQ(NewDates()[0], "2019/05/01 10:15:42");
+}
+
+TEST(ErrorBoxTextTest, FullStopRule)
+{
+    EXPECT_EQ(ErrorBoxText("ends in a letter"), "ends in a letter.");
+    EXPECT_EQ(ErrorBoxText("ends in 7"), "ends in 7.");
+    EXPECT_EQ(ErrorBoxText("already."), "already.");
+    EXPECT_EQ(ErrorBoxText("a comma,"), "a comma,");
+    EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST_F(FormBehaviourTest, LoadStartValuesClampsTheYearAndFocusesTheList)
+{
+    view.selected = 1;
+    behaviour.PreviewListViewClick();
+    EXPECT_EQ(view.texts[0][0], "1980");
+    EXPECT_EQ(view.texts[1][0], "6");
+    EXPECT_EQ(view.texts[5][0], "10");
+    EXPECT_EQ(view.focus, "list");
+    EXPECT_EQ(reads, 0);
+
+    view.checked[4] = true;
+    view.selected = 0;
+    view.focus = "elsewhere";
+    behaviour.PreviewListViewKeyDown(0x41, false);
+    EXPECT_EQ(view.texts[0][0], "1980");
+    EXPECT_EQ(view.focus, "elsewhere");
+}
+
+TEST_F(FormBehaviourTest, CtrlUpAndDownMoveTheSelectedRowWithinTheList)
+{
+    const struct {
+        const char* name;
+        int selected;
+        int key;
+        Texts names;
+    } kCases[] = {
+        {"Ctrl+Up on B", 1, 0x26, {"B", "A", "C"}},
+        {"Ctrl+Down on B", 1, 0x28, {"A", "C", "B"}},
+        {"Ctrl+Up on the first row", 0, 0x26, {"A", "B", "C"}},
+        {"Ctrl+Down on the last row", 2, 0x28, {"A", "B", "C"}},
+        {"no row selected", -1, 0x28, {"A", "B", "C"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        rows.assign({{"A", "2019/05/03 10:15:42", "n0"},
+                     {"B", "1975/06/07 08:09:10", "n1"},
+                     {"C", "2019/05/03 10:15:42", "n2"}});
+        view.selected = c.selected;
+        behaviour.PreviewListViewKeyDown(c.key, true);
+        EXPECT_EQ((Texts{rows.fileName(0), rows.fileName(1), rows.fileName(2)}), c.names);
+        EXPECT_EQ(NewDates(), (Texts{"n0", "n1", "n2"}));
+    }
+}
+
+TEST_F(FormBehaviourTest, TheLettersRAndU)
+{
+    view.checked[2] = true;
+    behaviour.FormKeyPress(U'u');
+    EXPECT_FALSE(behaviour.autoUpdate());
+    EXPECT_EQ(view.caption, kAutoUpdatingOff);
+    EXPECT_EQ(reads, 0);
+    behaviour.FormKeyPress(U'U');
+    behaviour.FormKeyPress(U'R');
+    EXPECT_EQ(reads, 0);
+    behaviour.FormKeyPress(U'u');
+    EXPECT_EQ(view.caption, kAutoUpdatingOn);
+    EXPECT_EQ(reads, 3);
+    behaviour.FormKeyPress(U'r');
+    EXPECT_EQ(reads, 6);
+}
+
+TEST_F(FormBehaviourTest, StartIsEnabledWhileAnyTimeKindIsChecked)
+{
+    view.timeKinds = {false, false, false};
+    behaviour.cbLastWriteClick();
+    EXPECT_FALSE(view.startEnabled);
+    view.timeKinds = {true, false, false};
+    behaviour.cbLastWriteClick();
+    EXPECT_TRUE(view.startEnabled);
+}
+
+TEST_F(FormBehaviourTest, TheCommandLineCheck)
+{
+    EXPECT_FALSE(behaviour.CheckCommandLine({}));
+    EXPECT_FALSE(behaviour.CheckCommandLine({"no such list.tmp"}));
+    EXPECT_EQ(view.messages,
+              (Texts{"List file not specified. Make sure you have specified %UL in the "
+                     "Parameters: field of Kairon in the Button Bar or the Start Menu. Exiting.",
+                     "List file \"no such list.tmp\" not found. Make sure you have specified %UL "
+                     "in the Parameters: field of Kairon in the Button Bar or the Start Menu. "
+                     "Exiting."}));
+}
+
+} // namespace
+} // namespace kairon::behaviour

@@ -1,0 +1,82 @@
+#include "filetimes/FileDates.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Dates.h"
+#include "win32/Win32Files.h"
+
+// Start's two passes on real Windows files, in the zone Europe/Berlin.
+namespace kairon::filetimes {
+namespace {
+
+using namespace win32test;
+using Texts = std::vector<std::string>;
+
+const FormatSettings kFormat = support::SlashFormat();
+const Times kOld{Utc(2012, 3, 4, 4, 6, 7, 42), Utc(2012, 3, 4, 4, 6, 7, 42),
+                 Utc(2012, 3, 4, 4, 6, 7, 42)};
+
+class FileDatesWin32Test : public Win32FolderTest {
+  protected:
+    PreviewRows RowsOf(const std::vector<std::pair<std::string, std::string>>& namesAndDates)
+    {
+        std::vector<PreviewRow> rows;
+        for (const auto& [name, date] : namesAndDates)
+            rows.push_back({name, "old " + name, date});
+        PreviewRows result;
+        result.assign(std::move(rows));
+        return result;
+    }
+};
+
+Texts OldDates(const PreviewRows& rows)
+{
+    Texts texts;
+    for (int i = 0; i < rows.count(); ++i)
+        texts.push_back(rows[i].oldDate);
+    return texts;
+}
+
+TEST_F(FileDatesWin32Test, ApplyDatesWritesAndRefreshesAndReportsAReadOnlyFileTwice)
+{
+    for (const wchar_t* name : {L"a", L"readonly", L"gone", L"d"})
+        MakeFile(Path(name), kOld);
+    ASSERT_TRUE(SetFileAttributesW(Path(L"readonly").c_str(), FILE_ATTRIBUTE_READONLY));
+    PreviewRows rows = RowsOf({{"a", "2015/08/09 10:11:12"},
+                               {"readonly", "2015/08/09 10:11:12"},
+                               {"gone", "2015/08/09 10:11:12"},
+                               {"d", "2016/01/01 00:00:00"}});
+    ASSERT_TRUE(DeleteFileW(Path(L"gone").c_str()));
+    ApplyDates(
+        rows, [] { return TimeKinds{}; }, kFormat, 2024, Reporter());
+
+    EXPECT_EQ(reports, (Texts{"Error opening readonly", "Error opening gone",
+                              "Error opening readonly", "Error opening gone"}));
+    EXPECT_EQ(OldDates(rows),
+              (Texts{"2015/08/09 10:11:12", "old readonly", "old gone", "2016/01/01 00:00:00"}));
+    EXPECT_EQ(TimesOf(Path(L"a")).write, Utc(2015, 8, 9, 8, 11, 12));
+    EXPECT_EQ(TimesOf(Path(L"a")).access, kOld.access);
+    EXPECT_EQ(TimesOf(Path(L"readonly")).write, kOld.write);
+    EXPECT_EQ(TimesOf(Path(L"d")).write, Utc(2015, 12, 31, 23, 0, 0));
+}
+
+TEST_F(FileDatesWin32Test, FillPreviewRowsShowsLocalTimesAndDropsWhatCannotBeRead)
+{
+    MakeFile(Path(L"summer"), {kOld.creation, kOld.access, Utc(2019, 7, 15, 10, 0, 0, 999)});
+    MakeFile(Path(L"winter"), {kOld.creation, kOld.access, Utc(2019, 1, 15, 11, 0, 0)});
+    ASSERT_TRUE(CreateDirectoryW(Path(L"folder").c_str(), nullptr));
+    const FilledRows filled =
+        FillPreviewRows({"summer", "folder", "winter"}, 2, kFormat, Reporter());
+    EXPECT_EQ(reports, Texts{"Error opening folder"});
+    ASSERT_EQ(filled.rows.size(), 2u);
+    EXPECT_EQ(filled.rows[0].oldDate, "2019/07/15 12:00:00");
+    EXPECT_EQ(filled.rows[1].oldDate, "2019/01/15 12:00:00");
+    EXPECT_EQ(filled.rows[1].newDate, filled.rows[1].oldDate);
+    EXPECT_EQ(filled.selectedRow, 1);
+}
+
+} // namespace
+} // namespace kairon::filetimes

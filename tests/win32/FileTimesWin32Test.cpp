@@ -1,0 +1,251 @@
+#include "filetimes/FileTimes.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/ListFile.h"
+#include "support/Dates.h"
+#include "win32/Win32Files.h"
+
+// The Windows file layer on real files, in the zone Europe/Berlin (UTC+1, +2 in summer),
+// which the test run gives wine.
+namespace kairon::filetimes {
+namespace {
+
+using namespace win32test;
+using support::Fields;
+
+std::string Content(const std::string& name)
+{
+    std::string error;
+    return ReadWholeFile(name, &error).value_or("unreadable: " + error);
+}
+
+class FileTimesWin32Test : public Win32FolderTest {
+  protected:
+    void SetUp() override
+    {
+        Win32FolderTest::SetUp();
+        TIME_ZONE_INFORMATION zone;
+        GetTimeZoneInformation(&zone);
+        ASSERT_EQ(zone.Bias, -60) << "the tests need the zone Europe/Berlin (TZ for wine)";
+        ASSERT_EQ(zone.DaylightBias, -60);
+    }
+
+    const Times kOld{Utc(2001, 2, 3, 4, 5, 6, 7), Utc(2002, 3, 4, 5, 6, 7, 8),
+                     Utc(2003, 4, 5, 6, 7, 8, 9)};
+};
+
+TEST_F(FileTimesWin32Test, ReadsTheLastWriteTimeByTheOffsetOfItsOwnDate)
+{
+    const struct {
+        const char* name;
+        uint64_t utc;
+        DateFields local;
+    } kCases[] = {
+        {"winter, one hour", Utc(2019, 1, 15, 11, 0, 0, 999), Fields(2019, 1, 15, 12, 0, 0, 999)},
+        {"summer, two hours", Utc(2019, 7, 15, 10, 0, 0, 250), Fields(2019, 7, 15, 12, 0, 0, 250)},
+        {"the day the clocks went forward", Utc(2019, 3, 31, 1, 30, 0),
+         Fields(2019, 3, 31, 3, 30, 0)},
+        {"an hour before the clocks went back", Utc(2019, 10, 27, 0, 30, 0),
+         Fields(2019, 10, 27, 2, 30, 0)},
+        {"after the clocks went back", Utc(2019, 10, 27, 1, 30, 0), Fields(2019, 10, 27, 2, 30, 0)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MakeFile(L"f", {kOld.creation, kOld.access, c.utc});
+        const FileDate read = ReadFileDate("f");
+        ASSERT_EQ(read.failure, ReadFailure::None);
+        EXPECT_EQ(read.local, c.local);
+        const auto base = ReadBaseDate("f");
+        ASSERT_TRUE(base.has_value());
+        DateFields whole = c.local;
+        whole.millisecond = 0;
+        EXPECT_EQ(*base, whole);
+    }
+}
+
+const uint64_t kSummer = Utc(2015, 8, 9, 8, 11, 12); // 10:11:12 in Berlin
+
+TEST_F(FileTimesWin32Test, WritesTheChosenTimesAndLeavesTheOthersExactly)
+{
+    const struct {
+        const char* name;
+        TimeKinds kinds;
+        uint64_t access, write;
+    } kCases[] = {
+        {"last write only", {false, false, true}, kOld.access, kSummer},
+        {"creation only", {true, false, false}, kOld.access, kOld.write},
+        {"last access only", {false, true, false}, kSummer, kOld.write},
+        {"all three", {true, true, true}, kSummer, kSummer},
+        {"none", {false, false, false}, kOld.access, kOld.write},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MakeFile(L"f", kOld, "content that stays");
+        ASSERT_EQ(WriteFileTimes("f", Fields(2015, 8, 9, 10, 11, 12), c.kinds), WriteFailure::None);
+        const Times after = TimesOf(Path(L"f"));
+        EXPECT_EQ(after.access, c.access);
+        EXPECT_EQ(after.write, c.write);
+        EXPECT_EQ(Content("f"), "content that stays");
+    }
+}
+
+TEST_F(FileTimesWin32Test, WritesTheCreationTimeOnlyWhenChosen)
+{
+    if (!KeepsCreationTime(folder()))
+        GTEST_SKIP() << "this file system keeps no creation time of its own (wine on a Linux "
+                        "folder reports another time), so it cannot be checked here";
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen);
+        MakeFile(L"f", kOld);
+        ASSERT_EQ(WriteFileTimes("f", Fields(2015, 8, 9, 10, 11, 12), {chosen, false, true}),
+                  WriteFailure::None);
+        EXPECT_EQ(TimesOf(Path(L"f")).creation, chosen ? kSummer : kOld.creation);
+    }
+}
+
+TEST_F(FileTimesWin32Test, WritesWhileAnotherProgramHoldsTheFileOpenForWriting)
+{
+    MakeFile(L"held", kOld);
+    const HANDLE other = CreateFileW(Path(L"held").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WriteFileTimes("held", Fields(2015, 1, 2, 3, 4, 5), {}), WriteFailure::None);
+    EXPECT_EQ(ReadFileDate("held").failure, ReadFailure::None);
+    // The refresh asks for no sharing, so it cannot open a file that is held open.
+    EXPECT_EQ(ReadFileDate("held", OpenFor::Write).failure, ReadFailure::Open);
+    CloseHandle(other);
+    EXPECT_EQ(TimesOf(Path(L"held")).write, Utc(2015, 1, 2, 2, 4, 5));
+    EXPECT_EQ(ReadFileDate("held", OpenFor::Write).failure, ReadFailure::None);
+}
+
+TEST_F(FileTimesWin32Test, AReadOnlyFileIsNeitherWrittenNorOpenedForTheRefresh)
+{
+    MakeFile(L"readonly", kOld);
+    ASSERT_TRUE(SetFileAttributesW(Path(L"readonly").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(WriteFileTimes("readonly", Fields(2015, 1, 2, 3, 4, 5), {true, true, true}),
+              WriteFailure::Open);
+    EXPECT_EQ(ReadFileDate("readonly", OpenFor::Write).failure, ReadFailure::Open);
+    EXPECT_EQ(ReadFileDate("readonly").failure, ReadFailure::None);
+    const Times after = TimesOf(Path(L"readonly"));
+    EXPECT_EQ(after.access, kOld.access);
+    EXPECT_EQ(after.write, kOld.write);
+    EXPECT_NE(GetFileAttributesW(Path(L"readonly").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(FileTimesWin32Test, FoldersAndMissingFilesFailToOpen)
+{
+    ASSERT_TRUE(CreateDirectoryW(Path(L"folder").c_str(), nullptr));
+    for (const char* name : {"folder", "missing", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFileDate(name).failure, ReadFailure::Open);
+        EXPECT_EQ(WriteFileTimes(name, Fields(2015, 1, 2, 3, 4, 5), {}), WriteFailure::Open);
+        EXPECT_EQ(ReadBaseDate(name), std::nullopt);
+        EXPECT_FALSE(FileExists(name));
+    }
+}
+
+TEST_F(FileTimesWin32Test, NamesLongerThanMaxPathWork)
+{
+    // Three folders of 100 characters: the file's full path is well over MAX_PATH.
+    const std::string segment(100, 'd');
+    std::string relative;
+    for (int depth = 0; depth < 3; ++depth) {
+        relative += segment + "\\";
+        const std::wstring made = L"\\\\?\\" + folder() + L"\\" + Wide(relative);
+        ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr));
+    }
+    const std::string relativeName = relative + "long \xC3\xA9.txt";
+    const std::wstring full = L"\\\\?\\" + folder() + L"\\" + Wide(relativeName);
+    ASSERT_GT(full.size(), size_t{MAX_PATH});
+    MakeFile(full, kOld, "long");
+
+    const std::string absoluteName = Utf8(folder()) + "\\" + relativeName;
+    for (const std::string& name : {relativeName, absoluteName}) {
+        SCOPED_TRACE(name.size());
+        EXPECT_TRUE(FileExists(name));
+        EXPECT_EQ(Content(name), "long");
+        EXPECT_EQ(ReadFileDate(name).failure, ReadFailure::None);
+        EXPECT_EQ(ReadFileDate(name, OpenFor::Write).failure, ReadFailure::None);
+        ASSERT_EQ(WriteFileTimes(name, Fields(2015, 1, 2, 3, 4, 5), {}), WriteFailure::None);
+        EXPECT_EQ(TimesOf(full).write, Utc(2015, 1, 2, 2, 4, 5));
+        EXPECT_EQ(ReadBaseDate(name), Fields(2015, 1, 2, 3, 4, 5));
+    }
+}
+
+// The test's folder as seen through the administrative share of its drive.
+std::wstring ThroughShare(const std::wstring& path)
+{
+    return L"\\\\localhost\\" + path.substr(0, 1) + L"$" + path.substr(2);
+}
+
+TEST_F(FileTimesWin32Test, NamesOnAShareWork)
+{
+    MakeFile(L"shared.txt", kOld, "shared");
+    const std::wstring share = ThroughShare(Path(L"shared.txt"));
+    if (GetFileAttributesW(share.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no share \\\\localhost\\C$ here (the wine test run maps one)";
+    const std::string name = Utf8(share);
+    EXPECT_TRUE(FileExists(name));
+    EXPECT_EQ(ReadFileDate(name).failure, ReadFailure::None);
+    ASSERT_EQ(WriteFileTimes(name, Fields(2015, 1, 2, 3, 4, 5), {}), WriteFailure::None);
+    EXPECT_EQ(TimesOf(Path(L"shared.txt")).write, Utc(2015, 1, 2, 2, 4, 5));
+
+    // A long name on the share takes the UNC form of the long-path prefix.
+    const std::string segment(120, 's');
+    ASSERT_TRUE(CreateDirectoryW(Path(Wide(segment)).c_str(), nullptr));
+    ASSERT_TRUE(
+        CreateDirectoryW((L"\\\\?\\" + Path(Wide(segment + "\\" + segment))).c_str(), nullptr));
+    const std::wstring deep = Path(Wide(segment + "\\" + segment + "\\f.txt"));
+    MakeFile(L"\\\\?\\" + deep, kOld);
+    const std::string deepShared = Utf8(ThroughShare(deep));
+    EXPECT_TRUE(FileExists(deepShared));
+    EXPECT_EQ(WriteFileTimes(deepShared, Fields(2015, 1, 2, 3, 4, 5), {}), WriteFailure::None);
+    EXPECT_EQ(TimesOf(L"\\\\?\\" + deep).write, Utc(2015, 1, 2, 2, 4, 5));
+}
+
+TEST_F(FileTimesWin32Test, AListFileInTheAnsiCodePageNamesItsFiles)
+{
+    const std::wstring name = L"caf\u00E9.txt";
+    BOOL lost = FALSE;
+    char ansi[64];
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi, sizeof ansi, nullptr, &lost);
+    if (length <= 0 || lost)
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no \u00E9";
+    MakeFile(Path(name), kOld);
+    const std::string listBytes = std::string(ansi) + "\r\nplain.txt\r\n";
+    ASSERT_NE(listBytes.find('\xE9'), std::string::npos) << "code page " << GetACP();
+
+    EXPECT_EQ(SystemCodePageText(listBytes), "caf\xC3\xA9.txt\r\nplain.txt\r\n");
+    const auto entries = DecodeListFile(listBytes, &SystemCodePageText);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "caf\xC3\xA9.txt");
+    EXPECT_EQ(ReadFileDate(entries[0]).failure, ReadFailure::None);
+    // Read as UTF-8, the same bytes would have named no file.
+    EXPECT_EQ(ReadFileDate(DecodeListFile(listBytes)[0]).failure, ReadFailure::Open);
+}
+
+TEST_F(FileTimesWin32Test, ReadWholeFileNamesTheFullPathOnFailure)
+{
+    std::string error;
+    EXPECT_EQ(ReadWholeFile("missing.tmp", &error), std::nullopt);
+    EXPECT_EQ(error.rfind("Cannot open file \"" + Utf8(Path(L"missing.tmp")) + "\". ", 0), 0u)
+        << error;
+    EXPECT_GT(error.size(), Utf8(Path(L"missing.tmp")).size() + 20) << "no system text";
+}
+
+TEST_F(FileTimesWin32Test, CurrentDirectoryAndProgramPath)
+{
+    EXPECT_EQ(CurrentDirectory(), Utf8(folder()));
+    const std::string program = ProgramPath();
+    EXPECT_EQ(program.substr(program.size() - 4), ".exe");
+    EXPECT_TRUE(FileExists(program));
+    EXPECT_FALSE(CreationTimeLimited());
+}
+
+} // namespace
+} // namespace kairon::filetimes
