@@ -10,6 +10,7 @@
 
 #include "core/FileList.h"
 #include "core/ListFile.h"
+#include "core/NameLength.h"
 #include "filetimes/FileDates.h"
 #include "filetimes/FileTimes.h"
 #include "ui/CaptionLabel.h"
@@ -240,7 +241,8 @@ void TForm1::FormCreate()
         ui::ShowMessage(QStringLiteral("List file not specified.") + kListFileHint);
         terminate();
     } else if (!filetimes::FileExists(arguments[0])) {
-        ui::ShowMessage(QStringLiteral("List file \"") + Text(arguments[0]) +
+        ui::ShowMessage(QStringLiteral("List file \"") +
+                        Text(ShownName(arguments[0], filetimes::kPathStyle)) +
                         QStringLiteral("\" not found.") + kListFileHint);
         terminate();
     }
