@@ -268,7 +268,7 @@ FileListBuild TForm1::buildFileList() const
 {
     const std::string& listFile = m_startup.arguments.at(0);
     std::string error;
-    const auto bytes = filetimes::ReadWholeFile(listFile, &error);
+    const auto bytes = filetimes::ReadListFile(listFile, &error);
     if (!bytes)
         throw std::runtime_error(error);
     const bool hasPreselect = m_startup.arguments.size() >= 2;
