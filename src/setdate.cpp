@@ -10,6 +10,7 @@
 
 #include "core/FileList.h"
 #include "core/ListFile.h"
+#include "core/NameLength.h"
 #include "filetimes/FileDates.h"
 #include "filetimes/FileTimes.h"
 #include "ui/CaptionLabel.h"
@@ -240,7 +241,8 @@ void TForm1::FormCreate()
         ui::ShowMessage(QStringLiteral("List file not specified.") + kListFileHint);
         terminate();
     } else if (!filetimes::FileExists(arguments[0])) {
-        ui::ShowMessage(QStringLiteral("List file \"") + Text(arguments[0]) +
+        ui::ShowMessage(QStringLiteral("List file \"") +
+                        Text(ShownName(arguments[0], filetimes::kPathStyle)) +
                         QStringLiteral("\" not found.") + kListFileHint);
         terminate();
     }
@@ -266,11 +268,12 @@ FileListBuild TForm1::buildFileList() const
 {
     const std::string& listFile = m_startup.arguments.at(0);
     std::string error;
-    const auto bytes = filetimes::ReadWholeFile(listFile, &error);
+    const auto bytes = filetimes::ReadListFile(listFile, &error);
     if (!bytes)
         throw std::runtime_error(error);
     const bool hasPreselect = m_startup.arguments.size() >= 2;
-    return BuildFileList(DecodeListFile(*bytes), m_startup.programPath, hasPreselect,
+    return BuildFileList(DecodeListFile(*bytes, &filetimes::SystemCodePageText),
+                         m_startup.programPath, hasPreselect,
                          hasPreselect ? m_startup.arguments[1] : std::string(),
                          &filetimes::CurrentDirectory, filetimes::kPathStyle);
 }

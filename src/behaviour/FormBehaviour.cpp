@@ -72,7 +72,7 @@ void FormBehaviour::FormShow(const std::vector<std::string>& arguments,
 {
     react([&] {
         std::string error;
-        const auto bytes = filetimes::ReadWholeFile(arguments.at(0), &error);
+        const auto bytes = filetimes::ReadListFile(arguments.at(0), &error);
         if (!bytes)
             throw std::runtime_error(error);
         const bool hasPreselect = arguments.size() >= 2;

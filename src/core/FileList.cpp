@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/NameLength.h"
 #include "core/Utf8.h"
 
 namespace kairon {
@@ -211,11 +212,15 @@ std::string UpperAscii(std::string text)
 
 std::string RelativeName(const std::string& name, const std::string& base, PathStyle style)
 {
+    std::string relative;
     if (style == PathStyle::Windows)
-        return RelativeWindowsName(name, base);
-    if (name.empty() || name[0] != '/')
+        relative = RelativeWindowsName(name, base);
+    else if (name.empty() || name[0] != '/')
         return name;
-    return JoinRelative(SplitFolders(base, 0, style), SplitFolders(name, 0, style), style);
+    else
+        relative = JoinRelative(SplitFolders(base, 0, style), SplitFolders(name, 0, style), style);
+    // Deep in the folder tree, a short name can take more "../" than the system opens.
+    return PathLength(relative, style) <= PathLimit(style) ? relative : name;
 }
 
 bool IsFolderEntry(const std::string& entry, PathStyle style)

@@ -27,7 +27,8 @@ FileListBuild BuildFileList(std::vector<std::string> entries, const std::string&
                             CurrentDirectory currentDirectory, PathStyle style);
 
 // The relative form of name against base, which ends with a separator; names on another
-// drive or share, and names without one (Windows) or not absolute (POSIX), stay as they are.
+// drive or share, and names without one (Windows) or not absolute (POSIX), stay as they are,
+// and so does a name whose relative form would be longer than the system opens.
 std::string RelativeName(const std::string& name, const std::string& base, PathStyle style);
 
 // True when the entry names a folder: its last character is the separator.

@@ -34,7 +34,7 @@ bool IsLowSurrogate(char16_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Converts UTF-16 to UTF-8 up to the first NUL unit; an odd trailing byte is dropped.
+// Converts UTF-16 without a NUL unit to UTF-8; an odd trailing byte is dropped.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian)
 {
     const auto unitAt = [&](size_t i) {
@@ -47,8 +47,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian)
     out.reserve(bytes.size());
     for (size_t i = 0; i < units; ++i) {
         const char16_t unit = unitAt(i);
-        if (unit == 0)
-            break;
         if (IsHighSurrogate(unit) && i + 1 < units && IsLowSurrogate(unitAt(i + 1))) {
             const char16_t low = unitAt(++i);
             AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (low - 0xDC00));
@@ -59,11 +57,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian)
         }
     }
     return out;
-}
-
-std::string_view UpToFirstNul(std::string_view text)
-{
-    return text.substr(0, text.find('\0'));
 }
 
 std::vector<std::string> SplitLines(std::string_view text)
@@ -88,9 +81,11 @@ std::vector<std::string> SplitLines(std::string_view text)
 std::vector<std::string> DecodeListFile(std::string_view bytes,
                                         const CodePageDecoder& fromSystemCodePage)
 {
-    switch (DetectEncoding(bytes)) {
+    const Encoding encoding = DetectEncoding(bytes);
+    bytes = bytes.substr(0, ListTextEnd(bytes));
+    switch (encoding) {
     case Encoding::Utf8:
-        return SplitLines(UpToFirstNul(bytes.substr(3)));
+        return SplitLines(bytes.substr(3));
     case Encoding::Utf16Le:
         return SplitLines(Utf16ToUtf8(bytes.substr(2), false));
     case Encoding::Utf16Be:
@@ -99,8 +94,21 @@ std::vector<std::string> DecodeListFile(std::string_view bytes,
         break;
     }
     if (fromSystemCodePage)
-        return SplitLines(fromSystemCodePage(UpToFirstNul(bytes)));
-    return SplitLines(UpToFirstNul(bytes));
+        return SplitLines(fromSystemCodePage(bytes));
+    return SplitLines(bytes);
+}
+
+size_t ListTextEnd(std::string_view bytes, size_t from)
+{
+    const Encoding encoding = DetectEncoding(bytes);
+    if (encoding != Encoding::Utf16Le && encoding != Encoding::Utf16Be)
+        return bytes.find('\0', from);
+    // Units start after the two bytes of the mark; a unit cut by the last piece is looked
+    // at again from its first byte.
+    for (size_t i = from < 2 ? 2 : from - (from % 2); i + 1 < bytes.size(); i += 2)
+        if (bytes[i] == '\0' && bytes[i + 1] == '\0')
+            return i;
+    return std::string_view::npos;
 }
 
 } // namespace kairon

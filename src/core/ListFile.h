@@ -18,4 +18,9 @@ using CodePageDecoder = std::function<std::string(std::string_view)>;
 std::vector<std::string> DecodeListFile(std::string_view bytes,
                                         const CodePageDecoder& fromSystemCodePage = {});
 
+// Where the text of a list file ends: the offset of its first NUL in the list's encoding
+// (a zero byte, or a zero unit after a UTF-16 mark), looked for from offset `from` on, so
+// that a file read piece by piece is scanned once; npos when bytes holds no NUL yet.
+size_t ListTextEnd(std::string_view bytes, size_t from = 0);
+
 } // namespace kairon

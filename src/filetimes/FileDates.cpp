@@ -5,7 +5,20 @@
 
 #include "filetimes/FilePool.h"
 
+#include "core/NameLength.h"
+
 namespace kairon::filetimes {
+
+namespace {
+
+// A per-file failure as the user reads it: the phrase, then the name, shortened in the
+// middle when it is too long to be a path at all.
+std::string FailureText(const char* phrase, const std::string& name)
+{
+    return phrase + ShownName(name, kPathStyle);
+}
+
+} // namespace
 
 const char* ReadFailurePhrase(ReadFailure failure)
 {
@@ -117,7 +130,7 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
             std::string& text = reads[k].text.get();
             rows.push_back({entries[k], text, std::move(text)});
         } else {
-            report(ReadFailurePhrase(reads[k].failure) + entries[k]);
+            report(FailureText(ReadFailurePhrase(reads[k].failure), entries[k]));
         }
         if (static_cast<int64_t>(k) == preselectIndex)
             keptAtPreselect = static_cast<int>(rows.size());
@@ -142,7 +155,7 @@ std::optional<DateFields> NewDateOf(const PreviewRow& row, const FormatSettings&
     } catch (const EConvertError&) {
         if (ReadFileDate(row.fileName, OpenFor::Write).failure != ReadFailure::Open)
             throw;
-        report(kErrorOpening + row.fileName);
+        report(FailureText(kErrorOpening, row.fileName));
         return std::nullopt;
     }
 }
@@ -160,10 +173,10 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
         case WriteFailure::None:
             break;
         case WriteFailure::Open:
-            report(kErrorOpening + rows.fileName(i));
+            report(FailureText(kErrorOpening, rows.fileName(i)));
             break;
         case WriteFailure::SetTime:
-            report(kErrorSettingTime + rows.fileName(i));
+            report(FailureText(kErrorSettingTime, rows.fileName(i)));
             break;
         }
     }
@@ -176,7 +189,7 @@ void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const Repo
     for (int i = 0; i < rows.count(); ++i) {
         const FileDate date = ReadFileDate(rows.fileName(i), OpenFor::Write);
         if (date.failure != ReadFailure::None) {
-            report(ReadFailurePhrase(date.failure) + rows.fileName(i));
+            report(FailureText(ReadFailurePhrase(date.failure), rows.fileName(i)));
             continue;
         }
         rows.setOldDate(i, FormatPreviewDate(EncodeDateTime(date.local), format));

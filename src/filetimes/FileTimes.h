@@ -65,8 +65,10 @@ bool OnNetworkFileSystem(const std::string& name);
 // (links followed).
 bool FileExists(const std::string& path);
 
-// Reads a whole file; nullopt with the platform's file-open message in *error on failure.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error);
+// Reads a list file piece by piece up to the end of its text (its first NUL), so that what
+// follows the text is neither read nor kept; nullopt with the platform's file-open message
+// in *error on failure.
+std::optional<std::string> ReadListFile(const std::string& path, std::string* error);
 
 // Text in the system's code page (a list file without a byte-order mark) as UTF-8.
 std::string SystemCodePageText(std::string_view bytes);

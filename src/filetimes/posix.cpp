@@ -1,5 +1,8 @@
 #include "filetimes/FileTimes.h"
 
+#include "core/ListFile.h"
+#include "core/NameLength.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -155,6 +158,27 @@ bool SurelyHeld(time_t seconds)
     return seconds >= kFrom && seconds < kUntil;
 }
 
+// Puts the chosen last-access and last-write times back as they were (before).
+void PutBackTimes(const std::string& name, TimeKinds kinds, const struct stat& before)
+{
+    if (!kinds.lastAccess && !kinds.lastWrite)
+        return;
+    struct timespec previous[2] = {before.st_atim, before.st_mtim};
+    if (!kinds.lastAccess)
+        previous[0].tv_nsec = UTIME_OMIT;
+    if (!kinds.lastWrite)
+        previous[1].tv_nsec = UTIME_OMIT;
+    utimensat(AT_FDCWD, name.c_str(), previous, 0);
+}
+
+// Puts back the creation-time attribute that SetCreationTime found (none: nothing to do).
+void PutBackCreationTime(const std::string& name, const char* attribute,
+                         const FileTimeRecord& previous)
+{
+    if (attribute != nullptr)
+        setxattr(name.c_str(), attribute, previous.data(), previous.size(), 0);
+}
+
 // True when the file holds the times just written; otherwise they are put back as they
 // were (before) so that a date is never silently replaced by another. FAT keeps even
 // seconds only, which counts as held.
@@ -170,8 +194,7 @@ bool HeldAsWritten(const std::string& name, time_t seconds, TimeKinds kinds,
     if ((!kinds.lastAccess || near(after.st_atim.tv_sec)) &&
         (!kinds.lastWrite || near(after.st_mtim.tv_sec)))
         return true;
-    const struct timespec previous[2] = {before.st_atim, before.st_mtim};
-    utimensat(AT_FDCWD, name.c_str(), previous, 0);
+    PutBackTimes(name, kinds, before);
     return false;
 }
 
@@ -184,11 +207,12 @@ std::string AbsolutePath(const std::string& path)
 
 std::string OpenErrorMessage(const std::string& path, int errorNumber)
 {
-    return "Cannot open file \"" + AbsolutePath(path) + "\". " + PosixErrorText(errorNumber);
+    return "Cannot open file \"" + ShownName(AbsolutePath(path), kPathStyle) + "\". " +
+           PosixErrorText(errorNumber);
 }
 
-// Reads an open descriptor to its end; false with errno set on a read error.
-bool ReadAll(int fd, std::string* content)
+// Reads an open list file to the end of its text; false with errno set on a read error.
+bool ReadListText(int fd, std::string* content)
 {
     char buffer[65536];
     for (;;) {
@@ -197,8 +221,15 @@ bool ReadAll(int fd, std::string* content)
             return true;
         if (count < 0 && errno != EINTR)
             return false;
-        if (count > 0)
-            content->append(buffer, static_cast<size_t>(count));
+        if (count <= 0)
+            continue;
+        const size_t scanned = content->size();
+        content->append(buffer, static_cast<size_t>(count));
+        const size_t end = ListTextEnd(*content, scanned);
+        if (end != std::string::npos) {
+            content->resize(end);
+            return true;
+        }
     }
 }
 
@@ -299,17 +330,24 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     time_t seconds;
     if (!ToUtcSeconds(local, &seconds))
         return WriteFailure::SetTime;
+    // A file system may apply a change and still report a failure, so every failure puts
+    // back what was there: a failed file keeps all its times.
     const char* attribute = nullptr;
     FileTimeRecord previousCreation{};
-    if (kinds.creation && !SetCreationTime(name, seconds, &attribute, &previousCreation))
+    if (kinds.creation && !SetCreationTime(name, seconds, &attribute, &previousCreation)) {
+        PutBackCreationTime(name, attribute, previousCreation);
         return WriteFailure::SetTime;
+    }
     const struct timespec times[2] = {TimeOrOmit(kinds.lastAccess, seconds),
                                       TimeOrOmit(kinds.lastWrite, seconds)};
-    if (utimensat(AT_FDCWD, name.c_str(), times, 0) == 0 &&
-        HeldAsWritten(name, seconds, kinds, info))
+    if (utimensat(AT_FDCWD, name.c_str(), times, 0) != 0) {
+        PutBackTimes(name, kinds, info);
+        PutBackCreationTime(name, attribute, previousCreation);
+        return WriteFailure::SetTime;
+    }
+    if (HeldAsWritten(name, seconds, kinds, info))
         return WriteFailure::None;
-    if (attribute != nullptr) // leave the file as it was, creation time included
-        setxattr(name.c_str(), attribute, previousCreation.data(), previousCreation.size(), 0);
+    PutBackCreationTime(name, attribute, previousCreation);
     return WriteFailure::SetTime;
 }
 
@@ -339,7 +377,7 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error)
+std::optional<std::string> ReadListFile(const std::string& path, std::string* error)
 {
     // Non-blocking, so that a FIFO named as the list file cannot hang the program.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -350,7 +388,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     struct stat info;
     int failure = fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
     std::string content;
-    if (failure == 0 && !ReadAll(fd, &content))
+    if (failure == 0 && !ReadListText(fd, &content))
         failure = errno;
     close(fd);
     if (failure != 0) {

@@ -9,6 +9,8 @@
 #include "filetimes/FileTimes.h"
 
 #include "core/CommandLine.h"
+#include "core/ListFile.h"
+#include "core/NameLength.h"
 
 #include <algorithm>
 #include <string_view>
@@ -214,7 +216,9 @@ HANDLE OpenForTimes(const std::string& name)
     if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes) ||
         (attributes & FILE_ATTRIBUTE_READONLY))
         return INVALID_HANDLE_VALUE;
-    return OpenExisting(name, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    // Reading the attributes too, so that the times can be put back after a failure.
+    return OpenExisting(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
 bool OpensForReading(const std::string& name)
@@ -236,7 +240,21 @@ std::string FullPath(const std::string& path)
     return Utf8(full.data(), static_cast<int>(full.size()));
 }
 
-bool ReadAll(HANDLE file, std::string* content)
+// The chosen times of an open file, as they are, so that a failure can put them back.
+struct FileTimes {
+    FILETIME creation, lastAccess, lastWrite;
+};
+
+// Sets the chosen kinds to the given times; the others are passed as absent.
+bool SetChosenTimes(HANDLE file, const FileTimes& times, TimeKinds kinds)
+{
+    return SetFileTime(file, kinds.creation ? &times.creation : nullptr,
+                       kinds.lastAccess ? &times.lastAccess : nullptr,
+                       kinds.lastWrite ? &times.lastWrite : nullptr) != 0;
+}
+
+// Reads an open list file to the end of its text; false on a read error.
+bool ReadListText(HANDLE file, std::string* content)
 {
     char buffer[65536];
     for (;;) {
@@ -245,7 +263,13 @@ bool ReadAll(HANDLE file, std::string* content)
             return false;
         if (count == 0)
             return true;
+        const size_t scanned = content->size();
         content->append(buffer, count);
+        const size_t end = ListTextEnd(*content, scanned);
+        if (end != std::string::npos) {
+            content->resize(end);
+            return true;
+        }
     }
 }
 
@@ -365,12 +389,16 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     if (!file.valid())
         return WriteFailure::Open;
     FILETIME utc;
-    if (!ToUtcFileTime(local, &utc))
+    FileTimes before;
+    if (!ToUtcFileTime(local, &utc) ||
+        !GetFileTime(file.get(), &before.creation, &before.lastAccess, &before.lastWrite))
         return WriteFailure::SetTime;
-    const bool written =
-        SetFileTime(file.get(), kinds.creation ? &utc : nullptr, kinds.lastAccess ? &utc : nullptr,
-                    kinds.lastWrite ? &utc : nullptr);
-    return written ? WriteFailure::None : WriteFailure::SetTime;
+    if (SetChosenTimes(file.get(), {utc, utc, utc}, kinds))
+        return WriteFailure::None;
+    // A file system may apply the times and still report a failure: a failed file keeps
+    // all its times.
+    SetChosenTimes(file.get(), before, kinds);
+    return WriteFailure::SetTime;
 }
 
 bool CreationTimeLimited()
@@ -401,13 +429,14 @@ bool FileExists(const std::string& path)
     return FoundAsFile(path);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error)
+std::optional<std::string> ReadListFile(const std::string& path, std::string* error)
 {
     const FileHandle file(OpenExisting(path, GENERIC_READ, FILE_SHARE_READ));
     std::string content;
-    if (!file.valid() || !ReadAll(file.get(), &content)) {
+    if (!file.valid() || !ReadListText(file.get(), &content)) {
         const DWORD failure = GetLastError();
-        *error = "Cannot open file \"" + FullPath(path) + "\". " + WindowsErrorText(failure);
+        *error = "Cannot open file \"" + ShownName(FullPath(path), kPathStyle) + "\". " +
+                 WindowsErrorText(failure);
         return std::nullopt;
     }
     return content;

@@ -12,15 +12,18 @@ MessageHandler& Handler()
     return handler;
 }
 
-void ShowModalBox(const Message& message)
-{
-    QMessageBox box(message.icon == MessageIcon::Error ? QMessageBox::Critical
-                                                       : QMessageBox::NoIcon,
-                    message.caption, message.text, QMessageBox::Ok);
-    box.exec();
-}
-
 } // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message)
+{
+    auto box = std::make_unique<QMessageBox>(
+        message.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+        message.caption, QString(), QMessageBox::Ok);
+    // Set before the text: a name is never taken for markup, not even for a moment.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(message.text);
+    return box;
+}
 
 void SetMessageHandler(MessageHandler handler)
 {
@@ -33,7 +36,7 @@ void ShowMessage(const QString& text, MessageIcon icon)
     if (Handler())
         Handler()(message);
     else
-        ShowModalBox(message);
+        MakeMessageBox(message)->exec();
 }
 
 QString ErrorBoxText(const QString& message)

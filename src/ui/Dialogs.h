@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 // Every message box of the program goes through here, so that tests can replace it.
 namespace kairon::ui {
@@ -21,6 +24,10 @@ using MessageHandler = std::function<void(const Message&)>;
 
 // Replaces how message boxes are shown; an empty handler restores the modal box.
 void SetMessageHandler(MessageHandler handler);
+
+// The box that shows a message when no handler replaces it. Its text is plain text: a
+// file name is never taken for markup, so it never formats the text or loads a resource.
+std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message);
 
 // A modal box with the text and an OK button, captioned with the application title.
 void ShowMessage(const QString& text, MessageIcon icon = MessageIcon::None);

@@ -90,6 +90,52 @@ TEST(RelativeNameTest, Posix)
     CheckRelative(std::begin(kCases), std::end(kCases), PathStyle::Posix);
 }
 
+// A base `levels` folders of one letter deep: the relative form of a name at the root
+// takes one "../" (or "..\\") per level.
+std::string DeepBase(size_t levels, PathStyle style)
+{
+    const std::string level = style == PathStyle::Windows ? "d\\" : "d/";
+    std::string base = style == PathStyle::Windows ? "C:\\" : "/";
+    for (size_t i = 0; i < levels; ++i)
+        base += level;
+    return base;
+}
+
+TEST(RelativeNameTest, RelativeFormOnlyWithinThePathLimit)
+{
+    // A name at the root: its relative form is 3 * levels + the file name's length. POSIX
+    // opens 4095 bytes, Windows 32766 UTF-16 units.
+    const struct {
+        const char* name;
+        PathStyle style;
+        size_t levels;
+        const char* fileName;
+        bool relative;
+    } kCases[] = {
+        {"POSIX, 4094 bytes", PathStyle::Posix, 1363, "x.txt", true},
+        {"POSIX, 4095 bytes: the limit", PathStyle::Posix, 1363, "xx.txt", true},
+        {"POSIX, 4096 bytes", PathStyle::Posix, 1363, "xxx.txt", false},
+        {"POSIX, 1400 levels", PathStyle::Posix, 1400, "x.txt", false},
+        {"Windows, 32766 units: the limit", PathStyle::Windows, 10920, "xx.txt", true},
+        {"Windows, 32767 units", PathStyle::Windows, 10920, "xxx.txt", false},
+        {"Windows, 32766 units of 32768 bytes", PathStyle::Windows, 10920, "\xF0\x9D\x84\x9E.txt",
+         true},
+        {"Windows, 32767 units of 32765 characters", PathStyle::Windows, 10920,
+         "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E.tx", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool windows = c.style == PathStyle::Windows;
+        const std::string entry = (windows ? "C:\\" : "/") + std::string(c.fileName);
+        std::string expected;
+        for (size_t i = 0; i < c.levels; ++i)
+            expected += windows ? "..\\" : "../";
+        expected += c.fileName;
+        EXPECT_EQ(RelativeName(entry, DeepBase(c.levels, c.style), c.style),
+                  c.relative ? expected : entry);
+    }
+}
+
 TEST(FileListEntryTest, FolderAndProgramEntries)
 {
     const struct {

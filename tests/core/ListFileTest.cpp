@@ -173,5 +173,64 @@ TEST(DecodeListFileTest, HugeInput)
     EXPECT_EQ(entries[kLines], longLine);
 }
 
+TEST(ListTextEndTest, FirstNulInTheListsEncoding)
+{
+    using namespace std::string_literals;
+    constexpr size_t kNone = std::string_view::npos;
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t from;
+        size_t end;
+    } kCases[] = {
+        {"no NUL", "a\nb", 0, kNone},
+        {"a zero byte", "a\n\0b\0"s, 0, 2},
+        {"UTF-8: a zero byte after the mark",
+         "\xEF\xBB\xBF"
+         "a\0"s,
+         0, 4},
+        {"UTF-16 LE: a zero byte inside a unit is text", Utf16Bytes(u"ab", false), 0, kNone},
+        {"UTF-16 LE: a zero unit", Utf16Bytes(u"ab", false) + "\0\0c"s, 0, 6},
+        {"UTF-16 BE: a zero unit", Utf16Bytes(u"a", true) + "\0\0"s, 0, 4},
+        {"UTF-16: the zero bytes of two units are no zero unit",
+         "\xFF\xFE"
+         "a\0\0b"s,
+         0, kNone},
+        {"UTF-16: a lone zero byte at the end", Utf16Bytes(u"a", false) + "\0"s, 0, kNone},
+        {"looked for from an offset", "\0a\0"s, 1, 2},
+        {"UTF-16: an odd offset looks at its whole unit", Utf16Bytes(u"a", false) + "\0\0"s, 5, 4},
+        {"UTF-16: an offset inside the mark", "\xFF\xFE\0\0"s, 1, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListTextEnd(c.bytes, c.from), c.end);
+    }
+}
+
+TEST(ListTextEndTest, PieceByPieceFindsWhatTheWholeFinds)
+{
+    // A reader scans each new piece once, from where the last one ended; a mark cut between
+    // pieces must not hide a later zero unit, nor a zero byte inside a unit end the text.
+    using namespace std::string_literals;
+    const std::string kFiles[] = {
+        Utf16Bytes(u"ab\r\ncd", false) + "\0\0tail"s,
+        Utf16Bytes(u"\u0100\u0200", true) + "\0\0"s,
+        "\xEF\xBB\xBF"
+        "one\ntwo\0three"s,
+        "plain\0"s,
+    };
+    for (const std::string& file : kFiles) {
+        for (size_t piece = 1; piece <= 4; ++piece) {
+            SCOPED_TRACE("piece of " + std::to_string(piece));
+            size_t end = std::string_view::npos;
+            for (size_t read = 0; read < file.size() && end == std::string_view::npos;
+                 read += piece)
+                end = ListTextEnd(std::string_view(file).substr(0, read + piece), read);
+            EXPECT_EQ(end, ListTextEnd(file));
+            EXPECT_EQ(DecodeListFile(file), DecodeListFile(file.substr(0, end)));
+        }
+    }
+}
+
 } // namespace
 } // namespace kairon

@@ -163,7 +163,7 @@ TEST_F(FileTimesTest, AFifoInTheListNeverBlocks)
     EXPECT_EQ(WriteFileTimes(fifo, Fields(2020, 2, 2, 2, 2, 2), {}), WriteFailure::None);
     EXPECT_EQ(Ns(StatOf(fifo).st_mtim), Ns(Time(UtcSecond(2020, 2, 2, 1, 2, 2))));
     std::string error;
-    EXPECT_EQ(ReadWholeFile(fifo, &error), std::nullopt);
+    EXPECT_EQ(ReadListFile(fifo, &error), std::nullopt);
     EXPECT_EQ(error.rfind("Cannot open file \"" + fifo + "\". ", 0), 0u) << error;
 
     alarm(0);
@@ -364,13 +364,30 @@ TEST_F(FileTimesTest, FileExistsCountsFilesAndLinksToFilesOnly)
     }
 }
 
-TEST_F(FileTimesTest, ReadWholeFileReadsEveryByteOrNamesTheFullPath)
+TEST_F(FileTimesTest, ReadListFileReadsToTheEndOfTheTextOrNamesTheFullPath)
 {
-    const std::string content = "\xEF\xBB\xBFone\r\ntwo\0three"s + std::string(200000, 'x');
-    MakeFile("list.txt", content);
+    // Texts longer than one piece of reading, ended by a NUL in the list's encoding.
+    const std::string longText(200000, 'x');
+    const std::string utf16Text = "\xFF\xFE"s + "a\0b\0"s + longText;
+    const struct {
+        const char* name;
+        std::string content;
+        std::string text;
+    } kReads[] = {
+        {"no NUL: every byte", "\xEF\xBB\xBFone\r\n"s + longText,
+         "\xEF\xBB\xBFone\r\n"s + longText},
+        {"UTF-8 ends at a zero byte", "\xEF\xBB\xBFone\r\n"s + longText + "\0three"s,
+         "\xEF\xBB\xBFone\r\n"s + longText},
+        {"UTF-16 ends at a zero unit, not at a zero byte", utf16Text + "\0\0rest"s, utf16Text},
+        {"a NUL in the first piece", "one\0"s + longText, "one"},
+    };
     std::filesystem::current_path(dir());
     std::string error;
-    EXPECT_EQ(ReadWholeFile("list.txt", &error), content);
+    for (const auto& c : kReads) {
+        SCOPED_TRACE(c.name);
+        MakeFile("list.txt", c.content);
+        EXPECT_EQ(ReadListFile("list.txt", &error), c.text);
+    }
 
     const struct {
         const char* name;
@@ -385,7 +402,7 @@ TEST_F(FileTimesTest, ReadWholeFileReadsEveryByteOrNamesTheFullPath)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         error.clear();
-        EXPECT_EQ(ReadWholeFile(c.path, &error), std::nullopt);
+        EXPECT_EQ(ReadListFile(c.path, &error), std::nullopt);
         EXPECT_EQ(error, c.message);
     }
 }

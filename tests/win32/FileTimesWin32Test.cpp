@@ -19,7 +19,7 @@ using support::Fields;
 std::string Content(const std::string& name)
 {
     std::string error;
-    return ReadWholeFile(name, &error).value_or("unreadable: " + error);
+    return ReadListFile(name, &error).value_or("unreadable: " + error);
 }
 
 class FileTimesWin32Test : public Win32FolderTest {
@@ -229,10 +229,10 @@ TEST_F(FileTimesWin32Test, AListFileInTheAnsiCodePageNamesItsFiles)
     EXPECT_EQ(ReadFileDate(DecodeListFile(listBytes)[0]).failure, ReadFailure::Open);
 }
 
-TEST_F(FileTimesWin32Test, ReadWholeFileNamesTheFullPathOnFailure)
+TEST_F(FileTimesWin32Test, ReadListFileNamesTheFullPathOnFailure)
 {
     std::string error;
-    EXPECT_EQ(ReadWholeFile("missing.tmp", &error), std::nullopt);
+    EXPECT_EQ(ReadListFile("missing.tmp", &error), std::nullopt);
     EXPECT_EQ(error.rfind("Cannot open file \"" + Utf8(Path(L"missing.tmp")) + "\". ", 0), 0u)
         << error;
     EXPECT_GT(error.size(), Utf8(Path(L"missing.tmp")).size() + 20) << "no system text";
