@@ -42,6 +42,7 @@ struct TimeKinds {
     bool creation = false;
     bool lastAccess = false;
     bool lastWrite = true;
+    friend bool operator==(const TimeKinds&, const TimeKinds&) = default;
 };
 
 // Which step of writing a file's times failed.
