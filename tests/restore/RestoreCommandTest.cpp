@@ -42,8 +42,8 @@ class RestoreCommandTest : public TempFolderTest {
         rows.assign(std::move(made));
         std::string journal;
         ApplyDates(
-            rows, [] { return TimeKinds{}; }, SlashFormat(), 2024,
-            {stateFolder(), CurrentTime()}, Reporter(), &journal);
+            rows, [] { return TimeKinds{}; }, SlashFormat(), 2024, {stateFolder(), CurrentTime()},
+            Reporter(), &journal);
         return journal;
     }
 
@@ -87,8 +87,7 @@ TEST_F(RestoreCommandTest, ListsTheJournals)
     EXPECT_EQ(lines[1].rfind(std::filesystem::path(first).filename().string() + "  ", 0), 0u);
     EXPECT_NE(lines[1].find(" UTC  2 files  last write  not taken back"), std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[2].find(" UTC  1 file  last write  taken back"), std::string::npos)
-        << lines[2];
+    EXPECT_NE(lines[2].find(" UTC  1 file  last write  taken back"), std::string::npos) << lines[2];
 }
 
 TEST_F(RestoreCommandTest, LastTakesBackTheNewestNotTakenBack)
@@ -120,10 +119,9 @@ TEST_F(RestoreCommandTest, DryRunSaysWhatItWouldDoAndChangesNothing)
     const std::string here = folder().string() + "/";
 
     EXPECT_EQ(Run({"--dry-run", std::filesystem::path(journal).filename().string()}), 1);
-    EXPECT_EQ(out, "Would restore " + here + "a\n" +
-                       "Changed since Start, left as it is: " + here + "touched\n" +
-                       "Error opening " + here + "gone\n" + "Already as before: " + here +
-                       "same\n" + "Nothing was changed (dry run).\n");
+    EXPECT_EQ(out, "Would restore " + here + "a\n" + "Changed since Start, left as it is: " + here +
+                       "touched\n" + "Error opening " + here + "gone\n" + "Already as before: " +
+                       here + "same\n" + "Nothing was changed (dry run).\n");
     EXPECT_EQ(LastWrite("a"), written);
     EXPECT_FALSE(IsTakenBack(journal));
 }
