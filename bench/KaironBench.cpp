@@ -2,7 +2,7 @@
 // floor it cannot go below, measured in the same run on the same files:
 //   start-up    list file to a painted window   vs reading the list and stat'ing every file
 //   pass        one recoding pass, six checked  vs stat'ing every file
-//   Start       write pass and refresh          vs utimensat and one stat per file
+//   Start       journal, write pass and refresh vs utimensat and one stat per file
 //   keystroke   a digit typed to the repaint    vs the pass floor
 //   memory      peak resident size, 100k rows   vs the list read and stat'ed, an empty window
 // Start is also timed against its peers on the same files: `touch -d` through xargs and a
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -210,6 +211,15 @@ int main(int argc, char* argv[])
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr)
         ::setenv("XDG_RUNTIME_DIR", ("/tmp/runtime-" + std::to_string(::getuid())).c_str(), 1);
     ::tzset();
+    // Start's journals go into a folder of the run's own, removed at its end.
+    char state[] = "/tmp/kairon-bench-state-XXXXXX";
+    if (::mkdtemp(state) == nullptr)
+        return 2;
+    ::setenv("XDG_STATE_HOME", state, 1);
+    struct RemoveState {
+        std::string path;
+        ~RemoveState() { std::filesystem::remove_all(path); }
+    } removeState{state};
     if (argc == 3 && std::string(argv[1]).rfind("--peak-memory", 0) == 0)
         return RunPeakMemoryChild(argv[1], kProgramPath, argv[2]);
 

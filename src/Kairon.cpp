@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "filetimes/FileTimes.h"
+#include "filetimes/Journal.h"
 #include "setdate.h"
 #include "ui/Dialogs.h"
 
@@ -9,6 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kairon::ui::kApplicationTitle);
+    kairon::filetimes::PruneJournals(kairon::filetimes::StateFolder(),
+                                     kairon::filetimes::CurrentTime());
 
     kairon::StartupArguments startup;
     startup.programPath = kairon::filetimes::ProgramPath();

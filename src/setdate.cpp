@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <utility>
@@ -13,12 +14,14 @@
 #include "core/NameLength.h"
 #include "filetimes/FileDates.h"
 #include "filetimes/FileTimes.h"
+#include "filetimes/TakeBack.h"
 #include "ui/CaptionLabel.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyPreview.h"
 #include "ui/PreviewListView.h"
 #include "ui/PreviewModel.h"
 #include "ui/SpinEdit.h"
+#include "ui/UndoKey.h"
 
 namespace kairon {
 namespace {
@@ -115,6 +118,7 @@ TForm1::TForm1(StartupArguments startup, QWidget* parent)
     new ui::KeyPreview(
         this, PreviewListView, [this](QChar key) { FormKeyPress(key); },
         [this](int key, Qt::KeyboardModifiers shift) { PreviewListViewKeyDown(key, shift); });
+    new ui::UndoKey(this, [this] { UndoLastStart(); });
     react([this] { FormCreate(); });
 }
 
@@ -477,7 +481,42 @@ void TForm1::StartButtonClick()
                                         cbLastWrite->isChecked()};
         };
         const auto report = [](const std::string& text) { ui::ShowMessage(Text(text)); };
-        filetimes::ApplyDates(m_rows, kinds, m_format, filetimes::CurrentYear(), report);
+        // The journal is kept even when a New date ends the action after some files.
+        std::string journal;
+        const auto keep = qScopeGuard([&] {
+            if (!journal.empty())
+                m_journals.push_back(journal);
+        });
+        const filetimes::JournalPlace place{filetimes::StateFolder(), filetimes::CurrentTime()};
+        filetimes::ApplyDates(m_rows, kinds, m_format, filetimes::CurrentYear(), place, report,
+                              &journal);
+    });
+}
+
+void TForm1::UndoLastStart()
+{
+    react([this] {
+        if (m_journals.empty()) {
+            QApplication::beep();
+            emit nothingToTakeBack();
+            return;
+        }
+        const std::string journal = m_journals.back();
+        m_journals.pop_back();
+        const auto report = [](filetimes::RestoreFailure failure,
+                               const filetimes::JournalEntry& entry, const std::string&) {
+            ui::ShowMessage(Text(filetimes::RestoreFailurePhrase(failure) +
+                                 ShownName(entry.name, filetimes::kPathStyle)));
+        };
+        std::string error;
+        const auto counts = filetimes::TakeBackJournal(journal, report, &error);
+        if (!error.empty())
+            ui::ShowMessage(Text((counts ? "The journal could not be marked as taken back: "
+                                         : "The journal of that Start cannot be read: ") +
+                                 error));
+        if (counts)
+            filetimes::RefreshOldDates(
+                m_rows, m_format, [](const std::string& text) { ui::ShowMessage(Text(text)); });
     });
 }
 

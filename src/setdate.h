@@ -111,6 +111,12 @@ class TForm1 : public QWidget, private ComponentSettings {
     void CloseClick();
     void PreviewListViewClick();
     void PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift);
+    // Ctrl+Z: takes back the last Start of this window not yet taken back, or beeps.
+    void UndoLastStart();
+
+  signals:
+    // Ctrl+Z found no Start to take back (and beeped).
+    void nothingToTakeBack();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -162,6 +168,8 @@ class TForm1 : public QWidget, private ComponentSettings {
     bool m_terminated = false;
     int m_reactionDepth = 0;
     std::exception_ptr m_nestedError;
+    // The journals of the Starts made in this window and not yet taken back, oldest first.
+    std::vector<std::string> m_journals;
 };
 
 } // namespace kairon

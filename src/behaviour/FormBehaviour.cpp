@@ -45,7 +45,9 @@ std::string ErrorBoxText(const std::string& message)
 
 FormServices FileServices()
 {
-    return {&filetimes::ReadBaseDateValue, &filetimes::CurrentYear};
+    return {&filetimes::ReadBaseDateValue, &filetimes::CurrentYear, [] {
+                return filetimes::JournalPlace{filetimes::StateFolder(), filetimes::CurrentTime()};
+            }};
 }
 
 FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings format,
@@ -187,7 +189,8 @@ void FormBehaviour::StartButtonClick()
                                         m_view.isTimeKindChecked(TimeKind::LastWrite)};
         };
         const auto report = [this](const std::string& text) { m_view.showMessage(text); };
-        filetimes::ApplyDates(m_rows, kinds, m_format, m_services.currentYear(), report);
+        filetimes::ApplyDates(m_rows, kinds, m_format, m_services.currentYear(),
+                              m_services.journalPlace(), report);
     });
 }
 

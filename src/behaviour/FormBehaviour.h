@@ -10,6 +10,7 @@
 #include "core/FormatSettings.h"
 #include "core/PreviewRows.h"
 #include "core/Recoding.h"
+#include "filetimes/Journal.h"
 
 // The window's behaviour without a toolkit: every reaction of the main window under its
 // own name. A window creates its controls and hands their events in here.
@@ -29,10 +30,12 @@ inline constexpr const char* kAutoUpdatingOff = "Auto &updating: OFF";
 // ends in a character up to the full stop.
 std::string ErrorBoxText(const std::string& message);
 
-// What the behaviour reads from outside the window: the files' dates and the clock.
+// What the behaviour reads from outside the window: the files' dates, the clock and where
+// Start keeps its journal.
 struct FormServices {
     BaseDateReader readBaseDate;
     std::function<int()> currentYear;
+    std::function<filetimes::JournalPlace()> journalPlace;
 };
 // The real file layer and clock.
 FormServices FileServices();

@@ -145,41 +145,102 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
 
 namespace {
 
-// Reads a row's New date back. When it cannot be read, a file that could not have been
-// opened anyway is reported as such and skipped (nullopt), since opening comes first.
-std::optional<DateFields> NewDateOf(const PreviewRow& row, const FormatSettings& format,
-                                    int currentYear, const ReportFailure& report)
+// What the write pass does with one row, decided before any file changes.
+enum class RowStep { Write, Unopenable, Stop };
+
+struct RowPlan {
+    RowStep step = RowStep::Write;
+    DateFields local;
+    TimeKinds kinds;
+};
+
+// The rows of a Start up to the one whose New date ends it (if any), with the journal of
+// what the write pass will change.
+struct StartPlan {
+    std::vector<RowPlan> rows;
+    std::exception_ptr stop; // the conversion error of a Stop row
+    Journal journal;
+};
+
+// Reads each row's New date, asks for its kinds and reads the file's present times, in
+// FileList order. A New date that cannot be read back ends the plan at its row, unless the
+// file could not have been opened anyway (opening comes first): that row is Unopenable.
+StartPlan PlanStart(const PreviewRows& rows, const std::function<TimeKinds()>& kinds,
+                    const FormatSettings& format, int currentYear, ExactTime now)
 {
-    try {
-        return DecodeDateTime(ParsePreviewDate(row.newDate, format, currentYear));
-    } catch (const EConvertError&) {
-        if (ReadFileDate(row.fileName, OpenFor::Write).failure != ReadFailure::Open)
-            throw;
-        report(FailureText(kErrorOpening, row.fileName));
-        return std::nullopt;
+    StartPlan plan;
+    plan.rows.reserve(static_cast<size_t>(rows.count()));
+    plan.journal.started = now;
+    plan.journal.folder = CurrentDirectory();
+    for (int i = 0; i < rows.count(); ++i) {
+        RowPlan& row = plan.rows.emplace_back();
+        try {
+            row.local = DecodeDateTime(ParsePreviewDate(rows[i].newDate, format, currentYear));
+        } catch (const EConvertError&) {
+            if (ReadFileDate(rows.fileName(i), OpenFor::Write).failure != ReadFailure::Open) {
+                row.step = RowStep::Stop;
+                plan.stop = std::current_exception();
+                break;
+            }
+            row.step = RowStep::Unopenable;
+            continue;
+        }
+        row.kinds = kinds();
+        const auto before = ReadExactTimes(rows.fileName(i), row.kinds);
+        const auto written = UtcFileTime(row.local);
+        // A file with no UTC time for its date gets nothing written and needs no record.
+        if (!before)
+            row.step = RowStep::Unopenable;
+        else if (written)
+            plan.journal.entries.push_back({rows.fileName(i), row.kinds, *written, *before});
+    }
+    return plan;
+}
+
+// The write pass over the planned rows: each file is written, or its failure reported.
+void WritePlannedDates(const PreviewRows& rows, const StartPlan& plan, const ReportFailure& report)
+{
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        const RowPlan& row = plan.rows[i];
+        const std::string& name = rows.fileName(static_cast<int>(i));
+        switch (row.step) {
+        case RowStep::Write:
+            break;
+        case RowStep::Unopenable:
+            report(FailureText(kErrorOpening, name));
+            continue;
+        case RowStep::Stop:
+            std::rethrow_exception(plan.stop);
+        }
+        switch (WriteFileTimes(name, row.local, row.kinds)) {
+        case WriteFailure::None:
+            break;
+        case WriteFailure::Open:
+            report(FailureText(kErrorOpening, name));
+            break;
+        case WriteFailure::SetTime:
+            report(FailureText(kErrorSettingTime, name));
+            break;
+        }
     }
 }
 
 } // namespace
 
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
-                const FormatSettings& format, int currentYear, const ReportFailure& report)
+                const FormatSettings& format, int currentYear, const JournalPlace& place,
+                const ReportFailure& report, std::string* journalPath)
 {
-    for (int i = 0; i < rows.count(); ++i) {
-        const auto local = NewDateOf(rows[i], format, currentYear, report);
-        if (!local)
-            continue;
-        switch (WriteFileTimes(rows.fileName(i), *local, kinds())) {
-        case WriteFailure::None:
-            break;
-        case WriteFailure::Open:
-            report(FailureText(kErrorOpening, rows.fileName(i)));
-            break;
-        case WriteFailure::SetTime:
-            report(FailureText(kErrorSettingTime, rows.fileName(i)));
-            break;
-        }
+    const StartPlan plan = PlanStart(rows, kinds, format, currentYear, place.now);
+    std::string error;
+    const auto journal = WriteJournal(place.folder, plan.journal, &error);
+    if (!journal) {
+        report(kJournalNotWritten + error);
+        return;
     }
+    if (journalPath != nullptr)
+        *journalPath = *journal;
+    WritePlannedDates(rows, plan, report);
     RefreshOldDates(rows, format, report);
 }
 

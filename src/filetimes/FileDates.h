@@ -8,6 +8,7 @@
 #include "core/FormatSettings.h"
 #include "core/PreviewRows.h"
 #include "filetimes/FileTimes.h"
+#include "filetimes/Journal.h"
 
 // The operations that join the file layer to the preview rows, the same on every platform.
 namespace kairon::filetimes {
@@ -20,6 +21,9 @@ inline constexpr const char* kErrorGettingTimestamp = "Error getting timestamp o
 inline constexpr const char* kErrorToLocal = "FileTimeToLocalFileTime error on file ";
 inline constexpr const char* kErrorToCalendar = "LocalFileTimeToSystemTime error on file ";
 inline constexpr const char* kErrorSettingTime = "Error setting time of ";
+inline constexpr const char* kJournalNotWritten =
+    "Start has changed nothing: the journal that lets Ctrl+Z take it back could not be "
+    "written. ";
 
 // The phrase that reports a failed read of a file's date.
 const char* ReadFailurePhrase(ReadFailure failure);
@@ -46,11 +50,15 @@ struct FilledRows {
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
                            const FormatSettings& format, const ReportFailure& report);
 
-// Writes every row's New date into the chosen times of its file (the kinds are asked for
-// each file), then refreshes the Old dates from the files. A New date text that cannot be
-// read back ends the whole action with its EConvertError, before the refresh.
+// Writes the journal of the Start into place.folder and flushes it; then writes every row's
+// New date into the chosen times of its file (the kinds are asked for each file, all before
+// the first file changes), then refreshes the Old dates from the files. *journalPath gets the
+// journal's path as soon as it is written. A journal that cannot be written is reported and
+// ends the action before anything changes. A New date text that cannot be read back ends
+// the whole action with its EConvertError, before the refresh.
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
-                const FormatSettings& format, int currentYear, const ReportFailure& report);
+                const FormatSettings& format, int currentYear, const JournalPlace& place,
+                const ReportFailure& report, std::string* journalPath = nullptr);
 
 // Reads every file's last-write time again into its row's Old date; a file that fails
 // keeps its text and its row.

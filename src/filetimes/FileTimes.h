@@ -43,6 +43,7 @@ struct TimeKinds {
     bool creation = false;
     bool lastAccess = false;
     bool lastWrite = true;
+    friend bool operator==(const TimeKinds&, const TimeKinds&) = default;
 };
 
 // Which step of writing a file's times failed.
@@ -53,6 +54,35 @@ enum class WriteFailure { None, Open, SetTime };
 // opens the file for writing and never changes its content. On SetTime failure none of
 // the file's times has changed.
 WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, TimeKinds kinds);
+
+// A point in UTC time to the file system's full precision: seconds since 1970-01-01 00:00
+// UTC (negative before) and the nanoseconds after that second.
+struct ExactTime {
+    int64_t seconds = 0;
+    uint32_t nanoseconds = 0; // [0, 999999999]
+    friend bool operator==(const ExactTime&, const ExactTime&) = default;
+};
+
+// Some of a file's three times; a kind that was not asked for, or that the file system does
+// not keep, is absent.
+struct ExactTimes {
+    std::optional<ExactTime> creation, lastAccess, lastWrite;
+    friend bool operator==(const ExactTimes&, const ExactTimes&) = default;
+};
+
+// The UTC time that WriteFileTimes writes for a local calendar time; nullopt when it
+// writes none (the date has no UTC time a file can hold).
+std::optional<ExactTime> UtcFileTime(const DateFields& local);
+
+// The chosen times of the named file (a link's target) at full precision; nullopt when the
+// file fails the open test of WriteFileTimes. A creation time the file system does not keep
+// is absent. Never changes the file.
+std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kinds);
+
+// Writes each time that is present into the named file exactly, the others stay; Open when
+// the file fails the open test of WriteFileTimes, SetTime when a time could not be written
+// (also a creation time the file system does not keep).
+WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times);
 
 // True when the platform can set a file's creation time only on some file systems.
 bool CreationTimeLimited();
@@ -73,6 +103,14 @@ std::optional<std::string> ReadListFile(const std::string& path, std::string* er
 // Text in the system's code page (a list file without a byte-order mark) as UTF-8.
 std::string SystemCodePageText(std::string_view bytes);
 
+// Creates a new file (never replacing one) with the content and flushes it and its folder
+// to the disk; false with the platform's message in *error on failure.
+bool WriteNewFileDurably(const std::string& path, const std::string& content, std::string* error);
+
+// The folder of the user's program state for Kairon: $XDG_STATE_HOME/kairon, else
+// ~/.local/state/kairon (%LOCALAPPDATA%\Kairon on Windows); empty when there is none.
+std::string StateFolder();
+
 // The current directory as an absolute path.
 std::string CurrentDirectory();
 
@@ -88,6 +126,9 @@ FormatSettings RegionalFormatSettings();
 
 // The local calendar year now.
 int CurrentYear();
+
+// The UTC time now.
+ExactTime CurrentTime();
 
 // A seed that differs on every run (high-resolution counter, else the tick count).
 uint32_t ClockSeed();

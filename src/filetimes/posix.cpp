@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -40,8 +41,8 @@ bool MayOpen(const std::string& name, OpenFor openFor, struct stat* info)
     // No write bit at all is the read-only attribute, which even root may not override.
     if (openFor == OpenFor::Write && (info->st_mode & 0222) == 0)
         return false;
-    return faccessat(AT_FDCWD, name.c_str(), openFor == OpenFor::Read ? R_OK : W_OK,
-                     AT_EACCESS) == 0;
+    return faccessat(AT_FDCWD, name.c_str(), openFor == OpenFor::Read ? R_OK : W_OK, AT_EACCESS) ==
+           0;
 }
 
 bool ToLocalTm(time_t seconds, struct tm* local)
@@ -89,16 +90,26 @@ bool ToUtcSeconds(const DateFields& local, time_t* seconds)
 
 using FileTimeRecord = std::array<unsigned char, 8>;
 
-// The Windows FILETIME of a UTC second: 100 ns units since 1601, 8 bytes little-endian.
-FileTimeRecord EncodeFileTime(time_t seconds)
+// The Windows FILETIME of a UTC time: 100 ns units since 1601, 8 bytes little-endian.
+FileTimeRecord EncodeFileTime(ExactTime time)
 {
-    uint64_t ticks = static_cast<uint64_t>(seconds + kFileTimeEpochOffset) * 10000000u;
+    uint64_t ticks = static_cast<uint64_t>(time.seconds + kFileTimeEpochOffset) * 10000000u +
+                     time.nanoseconds / 100;
     FileTimeRecord bytes{};
     for (auto& byte : bytes) {
         byte = static_cast<unsigned char>(ticks & 0xff);
         ticks >>= 8;
     }
     return bytes;
+}
+
+ExactTime DecodeFileTime(const FileTimeRecord& bytes)
+{
+    uint64_t ticks = 0;
+    for (auto at = bytes.size(); at-- > 0;)
+        ticks = (ticks << 8) | bytes[at];
+    return {static_cast<int64_t>(ticks / 10000000u) - kFileTimeEpochOffset,
+            static_cast<uint32_t>(ticks % 10000000u) * 100};
 }
 
 constexpr const char* kNtfsCreationAttribute = "system.ntfs_crtime";
@@ -136,8 +147,21 @@ bool SetCreationTime(const std::string& name, time_t seconds, const char** attri
     *attribute = ReadCreationAttribute(name, previous);
     if (*attribute == nullptr)
         return false;
-    const FileTimeRecord bytes = EncodeFileTime(seconds);
+    const FileTimeRecord bytes = EncodeFileTime({seconds, 0});
     return setxattr(name.c_str(), *attribute, bytes.data(), bytes.size(), 0) == 0;
+}
+
+ExactTime ExactOf(const struct timespec& time)
+{
+    return {static_cast<int64_t>(time.tv_sec), static_cast<uint32_t>(time.tv_nsec)};
+}
+
+struct timespec ExactOrOmit(const std::optional<ExactTime>& time)
+{
+    struct timespec value {};
+    value.tv_sec = time ? static_cast<time_t>(time->seconds) : 0;
+    value.tv_nsec = time ? static_cast<long>(time->nanoseconds) : UTIME_OMIT;
+    return value;
 }
 
 struct timespec TimeOrOmit(bool chosen, time_t seconds)
@@ -351,6 +375,55 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     return WriteFailure::SetTime;
 }
 
+std::optional<ExactTime> UtcFileTime(const DateFields& local)
+{
+    time_t seconds;
+    if (!ToUtcSeconds(local, &seconds))
+        return std::nullopt;
+    return ExactTime{static_cast<int64_t>(seconds), 0};
+}
+
+std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kinds)
+{
+    struct stat info;
+    if (!MayOpen(name, OpenFor::Write, &info))
+        return std::nullopt;
+    ExactTimes times;
+    FileTimeRecord creation{};
+    if (kinds.creation && ReadCreationAttribute(name, &creation) != nullptr)
+        times.creation = DecodeFileTime(creation);
+    if (kinds.lastAccess)
+        times.lastAccess = ExactOf(info.st_atim);
+    if (kinds.lastWrite)
+        times.lastWrite = ExactOf(info.st_mtim);
+    return times;
+}
+
+WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
+{
+    struct stat info;
+    if (!MayOpen(name, OpenFor::Write, &info))
+        return WriteFailure::Open;
+    // The creation time follows the rule of WriteFileTimes: only where the file system
+    // keeps one; the previous value is kept to undo it when the other times fail.
+    const char* attribute = nullptr;
+    FileTimeRecord previousCreation{};
+    if (times.creation) {
+        attribute = ReadCreationAttribute(name, &previousCreation);
+        const FileTimeRecord bytes = EncodeFileTime(*times.creation);
+        if (attribute == nullptr ||
+            setxattr(name.c_str(), attribute, bytes.data(), bytes.size(), 0) != 0)
+            return WriteFailure::SetTime;
+    }
+    const struct timespec values[2] = {ExactOrOmit(times.lastAccess), ExactOrOmit(times.lastWrite)};
+    if ((!times.lastAccess && !times.lastWrite) ||
+        utimensat(AT_FDCWD, name.c_str(), values, 0) == 0)
+        return WriteFailure::None;
+    if (attribute != nullptr)
+        setxattr(name.c_str(), attribute, previousCreation.data(), previousCreation.size(), 0);
+    return WriteFailure::SetTime;
+}
+
 bool CreationTimeLimited()
 {
     return true;
@@ -402,6 +475,52 @@ std::string SystemCodePageText(std::string_view bytes)
 {
     // The system's own names are UTF-8 here: the bytes stand as they are.
     return std::string(bytes);
+}
+
+bool WriteNewFileDurably(const std::string& path, const std::string& content, std::string* error)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = OpenErrorMessage(path, errno);
+        return false;
+    }
+    int failure = 0;
+    for (size_t done = 0; failure == 0 && done < content.size();) {
+        const ssize_t count = write(fd, content.data() + done, content.size() - done);
+        if (count < 0 && errno != EINTR)
+            failure = errno;
+        else if (count > 0)
+            done += static_cast<size_t>(count);
+    }
+    if (failure == 0 && fsync(fd) != 0)
+        failure = errno;
+    if (close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
+        unlink(path.c_str());
+        *error = "Cannot write file \"" + AbsolutePath(path) + "\". " + PosixErrorText(failure);
+        return false;
+    }
+    // The new name itself lives in the folder, which is flushed too.
+    const std::string folder = std::filesystem::path(AbsolutePath(path)).parent_path().string();
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    return true;
+}
+
+std::string StateFolder()
+{
+    // A relative XDG_STATE_HOME is invalid and ignored, as the base directory rules say.
+    const char* state = getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/')
+        return std::string(state) + "/kairon";
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/state/kairon";
+    return {};
 }
 
 std::string CurrentDirectory()
@@ -466,6 +585,13 @@ int CurrentYear()
     if (!ToLocalTm(time(nullptr), &local))
         return 1970;
     return local.tm_year + 1900;
+}
+
+ExactTime CurrentTime()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return ExactOf(now);
 }
 
 uint32_t ClockSeed()

@@ -221,6 +221,26 @@ HANDLE OpenForTimes(const std::string& name)
                         FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
+// Seconds from 1601-01-01 to 1970-01-01, both UTC.
+constexpr int64_t kFileTimeEpochOffset = 11644473600;
+
+ExactTime ExactOf(const FILETIME& time)
+{
+    const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return {static_cast<int64_t>(ticks / 10000000u) - kFileTimeEpochOffset,
+            static_cast<uint32_t>(ticks % 10000000u) * 100};
+}
+
+FILETIME FileTimeOf(const ExactTime& time)
+{
+    const uint64_t ticks = static_cast<uint64_t>(time.seconds + kFileTimeEpochOffset) * 10000000u +
+                           time.nanoseconds / 100;
+    FILETIME value;
+    value.dwLowDateTime = static_cast<DWORD>(ticks & 0xffffffffu);
+    value.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return value;
+}
+
 bool OpensForReading(const std::string& name)
 {
     const FileHandle file(OpenExisting(name, GENERIC_READ, FILE_SHARE_READ));
@@ -401,6 +421,48 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     return WriteFailure::SetTime;
 }
 
+std::optional<ExactTime> UtcFileTime(const DateFields& local)
+{
+    FILETIME utc;
+    if (!ToUtcFileTime(local, &utc))
+        return std::nullopt;
+    return ExactOf(utc);
+}
+
+std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kinds)
+{
+    const FileHandle file(OpenForTimes(name));
+    FILETIME creation, access, write;
+    if (!file.valid() || !GetFileTime(file.get(), &creation, &access, &write))
+        return std::nullopt;
+    ExactTimes times;
+    if (kinds.creation)
+        times.creation = ExactOf(creation);
+    if (kinds.lastAccess)
+        times.lastAccess = ExactOf(access);
+    if (kinds.lastWrite)
+        times.lastWrite = ExactOf(write);
+    return times;
+}
+
+WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
+{
+    const FileHandle file(OpenForTimes(name));
+    if (!file.valid())
+        return WriteFailure::Open;
+    FILETIME creation{}, access{}, write{};
+    if (times.creation)
+        creation = FileTimeOf(*times.creation);
+    if (times.lastAccess)
+        access = FileTimeOf(*times.lastAccess);
+    if (times.lastWrite)
+        write = FileTimeOf(*times.lastWrite);
+    const bool written =
+        SetFileTime(file.get(), times.creation ? &creation : nullptr,
+                    times.lastAccess ? &access : nullptr, times.lastWrite ? &write : nullptr);
+    return written ? WriteFailure::None : WriteFailure::SetTime;
+}
+
 bool CreationTimeLimited()
 {
     return false;
@@ -465,6 +527,45 @@ std::string SystemCodePageText(std::string_view bytes)
     return utf8;
 }
 
+bool WriteNewFileDurably(const std::string& path, const std::string& content, std::string* error)
+{
+    const std::wstring wide = Wide(path);
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = "Cannot open file \"" + FullPath(path) + "\". " + WindowsErrorText(GetLastError());
+        return false;
+    }
+    DWORD failure = 0;
+    for (size_t done = 0; failure == 0 && done < content.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1u << 30));
+        DWORD count = 0;
+        if (!WriteFile(file, content.data() + done, chunk, &count, nullptr))
+            failure = GetLastError();
+        done += count;
+    }
+    if (failure == 0 && !FlushFileBuffers(file))
+        failure = GetLastError();
+    CloseHandle(file);
+    if (failure != 0) {
+        DeleteFileW(wide.c_str());
+        *error = "Cannot write file \"" + FullPath(path) + "\". " + WindowsErrorText(failure);
+        return false;
+    }
+    return true;
+}
+
+std::string StateFolder()
+{
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (length == 0)
+        return {};
+    std::vector<wchar_t> buffer(length);
+    if (GetEnvironmentVariableW(L"LOCALAPPDATA", buffer.data(), length) == 0)
+        return {};
+    return Utf8(buffer.data()) + "\\Kairon";
+}
+
 std::string CurrentDirectory()
 {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
@@ -520,6 +621,13 @@ int CurrentYear()
     SYSTEMTIME now;
     GetLocalTime(&now);
     return now.wYear;
+}
+
+ExactTime CurrentTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return ExactOf(now);
 }
 
 uint32_t ClockSeed()

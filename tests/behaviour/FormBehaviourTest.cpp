@@ -92,7 +92,7 @@ class FormBehaviourTest : public ::testing::Test {
                              throw std::runtime_error("Invalid argument to date encode");
                          return EncodeDateTime(Fields(2019, 5, 3, 10, 15, 42));
                      },
-                     [] { return 2024; }})
+                     [] { return 2024; }, [] { return filetimes::JournalPlace{}; }})
     {
         view.behaviour = &behaviour;
         rows.assign({{"A", "2019/05/03 10:15:42", "2019/05/03 10:15:42"},

@@ -51,7 +51,8 @@ class FileChangesTest : public FaultFixture {
     void Start(PreviewRows& rows)
     {
         ApplyDates(
-            rows, [] { return TimeKinds{}; }, kFormat, kCurrentYear, Reporter());
+            rows, [] { return TimeKinds{}; }, kFormat, kCurrentYear, {stateFolder(), CurrentTime()},
+            Reporter());
     }
 
     // Only the last-write time took the New date; the content and last access stay.

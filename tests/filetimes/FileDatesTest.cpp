@@ -35,6 +35,8 @@ class FileDatesTest : public TempFolderTest {
   protected:
     FileDatesTest() : TempFolderTest("kairon-dates", MakeCurrent::Yes) {}
 
+    JournalPlace Journals() const { return {stateFolder(), CurrentTime()}; }
+
     // A file with content, written last at `write` (with nanoseconds) and accessed at `access`.
     void MakeFile(const std::string& name, struct timespec write,
                   struct timespec access = Time(LocalSecond(2010, 1, 2, 3, 4, 5), 123456789),
@@ -192,7 +194,7 @@ TEST_F(FileDatesTest, ApplyDatesWritesTheLastWriteTimeAndRefreshesTheOldDates)
         RowsOf({{"winter", "2014/01/15 08:09:10"}, {"summer", "2014/07/15 23:59:59"}});
     RecordingListener listener;
     rows.setListener(&listener);
-    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
 
     EXPECT_EQ(reports, Texts{});
     EXPECT_EQ(OldDates(rows), (Texts{"2014/01/15 08:09:10", "2014/07/15 23:59:59"}));
@@ -237,7 +239,7 @@ TEST_F(FileDatesTest, ApplyDatesWritesOnlyTheChosenKinds)
         reports.clear();
         MakeFile("f", oldWrite, oldAccess);
         PreviewRows rows = RowsOf({{"f", "2015/08/09 10:11:12"}});
-        ApplyDates(rows, Kinds(c.kinds), kFormat, kCurrentYear, Reporter());
+        ApplyDates(rows, Kinds(c.kinds), kFormat, kCurrentYear, Journals(), Reporter());
 
         const struct stat after = StatOf("f");
         const bool refused = c.kinds.creation && !CreationTimeWritable("f");
@@ -265,7 +267,7 @@ TEST_F(FileDatesTest, ApplyDatesAsksForTheKindsForEachFile)
     const auto kinds = [&asked] {
         return ++asked == 1 ? TimeKinds{false, false, true} : TimeKinds{false, true, false};
     };
-    ApplyDates(rows, kinds, kFormat, kCurrentYear, Reporter());
+    ApplyDates(rows, kinds, kFormat, kCurrentYear, Journals(), Reporter());
     const time_t newTime = LocalSecond(2015, 8, 9, 10, 11, 12);
     EXPECT_EQ(StatOf("a").st_mtim.tv_sec, newTime);
     EXPECT_EQ(StatOf("a").st_atim.tv_sec, oldTime.tv_sec);
@@ -284,7 +286,7 @@ TEST_F(FileDatesTest, ReadOnlyAndDeletedFilesAreReportedInBothPasses)
                                {"gone", "2015/08/09 10:11:12"},
                                {"d", "2016/01/01 00:00:00"}});
     ASSERT_EQ(unlink("gone"), 0);
-    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
 
     EXPECT_EQ(reports, (Texts{"Error opening readonly", "Error opening gone",
                               "Error opening readonly", "Error opening gone"}));
@@ -305,7 +307,7 @@ TEST_F(FileDatesTest, AnUnreadableNewDateEndsTheActionBeforeTheRefresh)
     PreviewRows rows = RowsOf(
         {{"a", "2015/08/09 10:11:12"}, {"b", "2015/13/09 10:11:12"}, {"c", "2015/08/09 10:11:12"}});
     try {
-        ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+        ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
         ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "''2015/13/09 10:11:12'' is not a valid date and time");
@@ -324,7 +326,7 @@ TEST_F(FileDatesTest, AnUnreadableNewDateOfAMissingFileIsAnOpenFailure)
     MakeFile("c", oldTime, oldTime);
     PreviewRows rows = RowsOf(
         {{"a", "2015/08/09 10:11:12"}, {"missing", "garbage"}, {"c", "2016/08/09 10:11:12"}});
-    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
     EXPECT_EQ(reports, (Texts{"Error opening missing", "Error opening missing"}));
     EXPECT_EQ(OldDates(rows), (Texts{"2015/08/09 10:11:12", "old missing", "2016/08/09 10:11:12"}));
 }
@@ -335,10 +337,10 @@ TEST_F(FileDatesTest, StartTwiceWritesTheSameTimesAndTexts)
     MakeFile("a", oldTime, oldTime);
     MakeFile("b", oldTime, oldTime);
     PreviewRows rows = RowsOf({{"a", "2015/03/29 01:30:00"}, {"b", "2015/10/25 02:30:00"}});
-    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
     const Texts firstOld = OldDates(rows);
     const auto firstA = Ns(StatOf("a").st_mtim), firstB = Ns(StatOf("b").st_mtim);
-    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
     EXPECT_EQ(reports, Texts{});
     EXPECT_EQ(OldDates(rows), firstOld);
     EXPECT_EQ(firstOld, (Texts{"2015/03/29 01:30:00", "2015/10/25 02:30:00"}));
@@ -359,7 +361,7 @@ TEST_F(FileDatesTest, AFifoInTheListDoesNotHang)
     rows.assign(filled.rows);
     for (int i = 0; i < rows.count(); ++i)
         rows.setNewDate(i, "2015/08/09 10:11:12");
-    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Reporter());
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
     alarm(0);
     ASSERT_GE(rows.count(), 1);
     EXPECT_EQ(rows.fileName(rows.count() - 1), "after");

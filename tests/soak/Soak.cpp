@@ -187,8 +187,11 @@ void StartAndCheck(PreviewRows& rows, const TimeKinds& kinds, const FormatSettin
                    const std::map<std::string, Snapshot>& before, int round, const Limits& limits)
 {
     std::vector<std::string> reports;
+    // The journals go into the soak's own folder, never the user's state folder.
+    const filetimes::JournalPlace journals{std::filesystem::absolute(".state").string(),
+                                           filetimes::CurrentTime()};
     filetimes::ApplyDates(
-        rows, [&] { return kinds; }, format, 2024,
+        rows, [&] { return kinds; }, format, 2024, journals,
         [&](const std::string& text) { reports.push_back(text); });
     std::vector<std::string> expectedReports;
     for (int i = 0; i < rows.count(); ++i) {

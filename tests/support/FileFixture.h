@@ -101,6 +101,9 @@ class TempFolderTest : public ::testing::Test {
 
     const std::filesystem::path& folder() const { return m_folder; }
 
+    // Where Start keeps its journals in the test: a folder inside the test's own.
+    std::string stateFolder() const { return (m_folder / ".state").string(); }
+
     std::function<void(const std::string&)> Reporter()
     {
         return [this](const std::string& text) { reports.push_back(text); };

@@ -24,8 +24,17 @@ namespace kairon::testing {
 // A temporary folder, the current directory while it lives, with files of known dates.
 class FileFolder {
   public:
-    FileFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
-    ~FileFolder() { QDir::setCurrent(m_previous); }
+    // Start keeps its journals in the folder too, never in the user's state folder.
+    FileFolder() : m_previous(QDir::currentPath()), m_previousState(qgetenv("XDG_STATE_HOME"))
+    {
+        QDir::setCurrent(m_dir.path());
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral(".state")).toLocal8Bit());
+    }
+    ~FileFolder()
+    {
+        QDir::setCurrent(m_previous);
+        qputenv("XDG_STATE_HOME", m_previousState);
+    }
 
     std::string path(const std::string& name) const
     {
@@ -67,6 +76,7 @@ class FileFolder {
 
   private:
     QString m_previous;
+    QByteArray m_previousState;
     QTemporaryDir m_dir;
 };
 

@@ -1,0 +1,459 @@
+#include "filetimes/Journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace kairon::filetimes {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMagic = "kairon-journal 1";
+constexpr std::string_view kExtension = ".journal";
+constexpr std::string_view kTakenBackSuffix = ".taken-back";
+constexpr const char* kKindNames[] = {"creation", "last-access", "last-write"};
+// The longest header: the first lines up to "files", with a folder of any length.
+constexpr size_t kHeaderLines = 5;
+
+// Paths of the state folder are UTF-8 on every platform.
+fs::path PathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The three kinds in journal order, as members of TimeKinds and ExactTimes.
+constexpr bool TimeKinds::*kKindFlags[] = {&TimeKinds::creation, &TimeKinds::lastAccess,
+                                           &TimeKinds::lastWrite};
+constexpr std::optional<ExactTime> ExactTimes::*kKindTimes[] = {
+    &ExactTimes::creation, &ExactTimes::lastAccess, &ExactTimes::lastWrite};
+
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+int HexValue(char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// "SECONDS.NANOSECONDS", the time being SECONDS (negative before 1970) plus the fraction.
+std::string TimeText(ExactTime time)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%lld.%09u", static_cast<long long>(time.seconds),
+                  static_cast<unsigned>(time.nanoseconds));
+    return text;
+}
+
+std::optional<ExactTime> ParseTime(std::string_view word)
+{
+    const auto dot = word.find('.');
+    if (dot == std::string_view::npos || word.size() - dot - 1 != 9)
+        return std::nullopt;
+    ExactTime time;
+    const char* end = word.data() + dot;
+    if (std::from_chars(word.data(), end, time.seconds).ptr != end)
+        return std::nullopt;
+    const std::string_view fraction = word.substr(dot + 1);
+    if (!std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::from_chars(fraction.data(), fraction.data() + 9, time.nanoseconds);
+    return time;
+}
+
+std::vector<std::string_view> Words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at <= line.size();) {
+        const size_t space = std::min(line.find(' ', at), line.size());
+        words.push_back(line.substr(at, space - at));
+        at = space + 1;
+    }
+    return words;
+}
+
+std::string KindsText(TimeKinds kinds)
+{
+    std::string text;
+    for (size_t k = 0; k < 3; ++k)
+        if (kinds.*kKindFlags[k])
+            text += std::string(text.empty() ? "" : " ") + kKindNames[k];
+    return text.empty() ? "none" : text;
+}
+
+std::optional<TimeKinds> ParseKinds(std::string_view text)
+{
+    TimeKinds kinds{false, false, false};
+    if (text == "none")
+        return kinds;
+    for (std::string_view word : Words(text)) {
+        const auto* name = std::find(std::begin(kKindNames), std::end(kKindNames), word);
+        if (name == std::end(kKindNames))
+            return std::nullopt;
+        kinds.*kKindFlags[name - std::begin(kKindNames)] = true;
+    }
+    return kinds;
+}
+
+// One file: "WRITTEN CREATION LAST-ACCESS LAST-WRITE NAME", each earlier time being "-" for
+// a kind this Start does not write and "?" for one written with no earlier value.
+std::string EntryLine(const JournalEntry& entry)
+{
+    std::string line = TimeText(entry.written);
+    for (size_t k = 0; k < 3; ++k) {
+        const auto& before = entry.before.*kKindTimes[k];
+        line += ' ';
+        line += !(entry.kinds.*kKindFlags[k]) ? "-" : before ? TimeText(*before) : "?";
+    }
+    line += ' ';
+    line += EscapeName(entry.name);
+    line += '\n';
+    return line;
+}
+
+std::optional<JournalEntry> ParseEntry(std::string_view line)
+{
+    const auto words = Words(line);
+    if (words.size() != 5 || words[4].empty())
+        return std::nullopt;
+    JournalEntry entry;
+    entry.kinds = {false, false, false};
+    const auto written = ParseTime(words[0]);
+    auto name = UnescapeName(words[4]);
+    if (!written || !name)
+        return std::nullopt;
+    entry.written = *written;
+    entry.name = std::move(*name);
+    for (size_t k = 0; k < 3; ++k) {
+        const std::string_view word = words[k + 1];
+        if (word == "-")
+            continue;
+        entry.kinds.*kKindFlags[k] = true;
+        if (word == "?")
+            continue;
+        const auto before = ParseTime(word);
+        if (!before)
+            return std::nullopt;
+        entry.before.*kKindTimes[k] = *before;
+    }
+    return entry;
+}
+
+// Takes the next line (without its line break) from text; false at the end.
+bool NextLine(std::string_view& text, std::string_view* line)
+{
+    if (text.empty())
+        return false;
+    const size_t end = text.find('\n');
+    *line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    return true;
+}
+
+bool TakeField(std::string_view line, std::string_view key, std::string_view* value)
+{
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ' ')
+        return false;
+    *value = line.substr(key.size() + 1);
+    return true;
+}
+
+// The journal's file name: its UTC start, "20240105T103012.123456789Z", and a counter
+// when that name is taken.
+std::string StampOf(ExactTime time)
+{
+    using namespace std::chrono;
+    const sys_seconds second{seconds{time.seconds}};
+    const auto day = floor<days>(second);
+    const year_month_day date{day};
+    const hh_mm_ss clock{second - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02d.%09uZ", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                  int(clock.minutes().count()), int(clock.seconds().count()),
+                  static_cast<unsigned>(time.nanoseconds));
+    return text;
+}
+
+bool Digits(std::string_view text)
+{
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Number(std::string_view text)
+{
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// The start of a journal from its file name; nullopt for a file that is no journal.
+std::optional<ExactTime> StartOfName(std::string_view name)
+{
+    using namespace std::chrono;
+    if (name.size() < 26 + kExtension.size() || !name.ends_with(kExtension))
+        return std::nullopt;
+    const std::string_view stamp = name.substr(0, 26), rest = name.substr(26);
+    if (stamp[8] != 'T' || stamp[15] != '.' || stamp[25] != 'Z' || !Digits(stamp.substr(0, 8)) ||
+        !Digits(stamp.substr(9, 6)) || !Digits(stamp.substr(16, 9)))
+        return std::nullopt;
+    const std::string_view counter = rest.substr(0, rest.size() - kExtension.size());
+    if (!counter.empty() && (counter[0] != '-' || !Digits(counter.substr(1))))
+        return std::nullopt;
+    const year_month_day date{year{Number(stamp.substr(0, 4))},
+                              month{unsigned(Number(stamp.substr(4, 2)))},
+                              day{unsigned(Number(stamp.substr(6, 2)))}};
+    if (!date.ok())
+        return std::nullopt;
+    const auto second = sys_days{date} + hours{Number(stamp.substr(9, 2))} +
+                        minutes{Number(stamp.substr(11, 2))} + seconds{Number(stamp.substr(13, 2))};
+    return ExactTime{second.time_since_epoch().count(),
+                     static_cast<uint32_t>(Number(stamp.substr(16, 9)))};
+}
+
+bool IsAbsoluteName(const std::string& name)
+{
+    if (kPathStyle == PathStyle::Posix)
+        return !name.empty() && name[0] == '/';
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    return (name.size() >= 3 && name[1] == ':' && slash(name[2])) ||
+           (name.size() >= 2 && slash(name[0]) && slash(name[1]));
+}
+
+} // namespace
+
+TimeKinds KindsOf(const std::vector<JournalEntry>& entries)
+{
+    TimeKinds kinds{false, false, false};
+    for (const auto& entry : entries)
+        for (auto flag : kKindFlags)
+            kinds.*flag = kinds.*flag || entry.kinds.*flag;
+    return kinds;
+}
+
+std::string EscapeName(std::string_view name)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string word;
+    word.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte == 0x7F || byte == '%') {
+            word += '%';
+            word += kHex[byte >> 4];
+            word += kHex[byte & 0xF];
+        } else {
+            word += c;
+        }
+    }
+    return word;
+}
+
+std::optional<std::string> UnescapeName(std::string_view word)
+{
+    std::string name;
+    name.reserve(word.size());
+    for (size_t i = 0; i < word.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(word[i]);
+        if (byte < 0x21 || byte == 0x7F)
+            return std::nullopt;
+        if (word[i] != '%') {
+            name += word[i];
+            continue;
+        }
+        if (i + 2 >= word.size() || !IsHex(word[i + 1]) || !IsHex(word[i + 2]))
+            return std::nullopt;
+        name += static_cast<char>(HexValue(word[i + 1]) * 16 + HexValue(word[i + 2]));
+        i += 2;
+    }
+    return name;
+}
+
+std::string FormatJournal(const Journal& journal)
+{
+    std::string text;
+    text.reserve(128 + journal.entries.size() * 96);
+    text += kMagic;
+    text += "\nstarted " + TimeText(journal.started);
+    text += "\nfolder " + EscapeName(journal.folder);
+    text += "\nkinds " + KindsText(KindsOf(journal.entries));
+    text += "\nfiles " + std::to_string(journal.entries.size()) + "\n";
+    for (const auto& entry : journal.entries)
+        text += EntryLine(entry);
+    return text;
+}
+
+std::optional<Journal> ParseJournal(std::string_view text, std::string* error)
+{
+    Journal journal;
+    std::string_view line, started, folder, kinds, files;
+    const bool header = NextLine(text, &line) && line == kMagic && NextLine(text, &line) &&
+                        TakeField(line, "started", &started) && NextLine(text, &line) &&
+                        TakeField(line, "folder", &folder) && NextLine(text, &line) &&
+                        TakeField(line, "kinds", &kinds) && NextLine(text, &line) &&
+                        TakeField(line, "files", &files) && Digits(files);
+    const auto start = header ? ParseTime(started) : std::nullopt;
+    auto folderName = header ? UnescapeName(folder) : std::nullopt;
+    if (!start || !folderName || !ParseKinds(kinds)) {
+        *error = "This is no journal of Kairon, or its header is damaged.";
+        return std::nullopt;
+    }
+    journal.started = *start;
+    journal.folder = std::move(*folderName);
+    const auto count = static_cast<size_t>(Number(files));
+    while (NextLine(text, &line)) {
+        auto entry = ParseEntry(line);
+        if (!entry) {
+            *error = "Line " + std::to_string(journal.entries.size() + kHeaderLines + 1) +
+                     " of the journal is damaged.";
+            return std::nullopt;
+        }
+        journal.entries.push_back(std::move(*entry));
+    }
+    if (journal.entries.size() != count) {
+        *error = "The journal names " + std::to_string(journal.entries.size()) + " of its " +
+                 std::to_string(count) + " files; it was not written to its end.";
+        return std::nullopt;
+    }
+    return journal;
+}
+
+std::string FullName(const Journal& journal, const JournalEntry& entry)
+{
+    if (IsAbsoluteName(entry.name) || journal.folder.empty())
+        return entry.name;
+    const char separator = kPathStyle == PathStyle::Windows ? '\\' : '/';
+    if (journal.folder.back() == separator)
+        return journal.folder + entry.name;
+    return journal.folder + separator + entry.name;
+}
+
+std::vector<JournalFile> ListJournals(const std::string& folder)
+{
+    std::vector<JournalFile> journals;
+    std::error_code error;
+    for (fs::directory_iterator it(PathOf(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = Utf8Of(it->path().filename());
+        const auto started = StartOfName(name);
+        if (!started || !it->is_regular_file(error))
+            continue;
+        const std::string path = Utf8Of(it->path());
+        journals.push_back({path, *started, IsTakenBack(path)});
+    }
+    std::sort(journals.begin(), journals.end(), [](const JournalFile& a, const JournalFile& b) {
+        if (a.started.seconds != b.started.seconds)
+            return a.started.seconds < b.started.seconds;
+        if (a.started.nanoseconds != b.started.nanoseconds)
+            return a.started.nanoseconds < b.started.nanoseconds;
+        return std::make_pair(a.path.size(), a.path) < std::make_pair(b.path.size(), b.path);
+    });
+    return journals;
+}
+
+std::optional<JournalSummary> ReadJournalSummary(const std::string& path)
+{
+    std::ifstream in(PathOf(path), std::ios::binary);
+    std::string line;
+    std::string_view value;
+    JournalSummary summary;
+    bool sawKinds = false;
+    for (size_t i = 0; i < kHeaderLines && std::getline(in, line); ++i) {
+        if (TakeField(line, "kinds", &value)) {
+            const auto kinds = ParseKinds(value);
+            if (!kinds)
+                return std::nullopt;
+            summary.kinds = *kinds;
+            sawKinds = true;
+        } else if (TakeField(line, "files", &value) && Digits(value) && sawKinds) {
+            summary.files = Number(value);
+            return summary;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WriteJournal(const std::string& folder, const Journal& journal,
+                                        std::string* error)
+{
+    if (folder.empty()) {
+        *error = "There is no folder for the program's state (no home folder).";
+        return std::nullopt;
+    }
+    std::error_code made;
+    if (fs::create_directories(PathOf(folder), made) && !made)
+        fs::permissions(PathOf(folder), fs::perms::owner_all, made);
+    if (made) {
+        *error = "Cannot make the folder \"" + folder + "\". " + made.message();
+        return std::nullopt;
+    }
+    const std::string text = FormatJournal(journal);
+    const std::string stamp = StampOf(journal.started);
+    // Two Starts in the same instant get a counter.
+    for (int counter = 0; counter < 100; ++counter) {
+        const std::string name =
+            stamp + (counter == 0 ? "" : "-" + std::to_string(counter)) + std::string(kExtension);
+        const std::string path = Utf8Of(PathOf(folder) / PathOf(name));
+        std::error_code ignored;
+        if (fs::exists(PathOf(path), ignored))
+            continue;
+        if (!WriteNewFileDurably(path, text, error))
+            return std::nullopt;
+        return path;
+    }
+    *error = "Too many journals started at " + stamp + ".";
+    return std::nullopt;
+}
+
+std::optional<Journal> ReadJournal(const std::string& path, std::string* error)
+{
+    // A journal holds no NUL (names are escaped), so reading up to the first one reads it all.
+    const auto text = ReadListFile(path, error);
+    if (!text)
+        return std::nullopt;
+    return ParseJournal(*text, error);
+}
+
+bool MarkTakenBack(const std::string& path, std::string* error)
+{
+    if (IsTakenBack(path))
+        return true;
+    return WriteNewFileDurably(path + std::string(kTakenBackSuffix), "", error);
+}
+
+bool IsTakenBack(const std::string& path)
+{
+    std::error_code ignored;
+    return fs::exists(PathOf(path + std::string(kTakenBackSuffix)), ignored);
+}
+
+void PruneJournals(const std::string& folder, ExactTime now)
+{
+    constexpr size_t kKeptNewest = 100;
+    constexpr int64_t kKeptSeconds = 30 * 24 * 60 * 60;
+    const auto journals = ListJournals(folder);
+    if (journals.size() <= kKeptNewest)
+        return;
+    for (size_t i = 0; i + kKeptNewest < journals.size(); ++i) {
+        if (now.seconds - journals[i].started.seconds < kKeptSeconds)
+            continue;
+        std::error_code ignored;
+        fs::remove(PathOf(journals[i].path + std::string(kTakenBackSuffix)), ignored);
+        fs::remove(PathOf(journals[i].path), ignored);
+    }
+}
+
+} // namespace kairon::filetimes

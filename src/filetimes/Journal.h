@@ -1,0 +1,87 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filetimes/FileTimes.h"
+
+// The journal of a Start: before the write pass changes a file, what that file's written
+// times held and what Start writes into them, kept in the user's state folder so that the
+// Start can be taken back, in the window or after it closed.
+namespace kairon::filetimes {
+
+// One file of a journal.
+struct JournalEntry {
+    std::string name;  // as the FileList had it (relative to the journal's folder, or full)
+    TimeKinds kinds;   // the times Start writes into this file
+    ExactTime written; // what Start writes into each of them
+    ExactTimes before; // what each held before; absent where the file system keeps none
+    friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+struct Journal {
+    ExactTime started;
+    std::string folder; // the current directory of that Start
+    std::vector<JournalEntry> entries;
+    friend bool operator==(const Journal&, const Journal&) = default;
+};
+
+// Where a Start keeps its journal and when it began.
+struct JournalPlace {
+    std::string folder;
+    ExactTime now;
+};
+
+// Every kind that some entry writes.
+TimeKinds KindsOf(const std::vector<JournalEntry>& entries);
+
+// A file name as one word of the journal: each byte below 0x21, 0x7F and '%' becomes %XX,
+// every other byte (also one that is no UTF-8) stands as it is.
+std::string EscapeName(std::string_view name);
+// The name an escaped word stands for; nullopt for a malformed escape.
+std::optional<std::string> UnescapeName(std::string_view word);
+
+// The journal's text: a header, then one line per file.
+std::string FormatJournal(const Journal& journal);
+// The journal a text holds; nullopt with the reason in *error when it is damaged.
+std::optional<Journal> ParseJournal(std::string_view text, std::string* error);
+
+// The path of an entry's file: its name when that is a full path, else the name in the
+// journal's folder.
+std::string FullName(const Journal& journal, const JournalEntry& entry);
+
+// A journal in the state folder.
+struct JournalFile {
+    std::string path;
+    ExactTime started;
+    bool takenBack = false;
+};
+
+// The journals of the folder, oldest first.
+std::vector<JournalFile> ListJournals(const std::string& folder);
+
+// How many files a journal names and which kinds it writes, read from its header alone.
+struct JournalSummary {
+    int files = 0;
+    TimeKinds kinds;
+};
+std::optional<JournalSummary> ReadJournalSummary(const std::string& path);
+
+// Writes the journal as a new file of the folder (made when missing) and flushes it to the
+// disk; its path, or nullopt with the reason in *error.
+std::optional<std::string> WriteJournal(const std::string& folder, const Journal& journal,
+                                        std::string* error);
+
+std::optional<Journal> ReadJournal(const std::string& path, std::string* error);
+
+// Marks a journal as taken back (a marker file beside it).
+bool MarkTakenBack(const std::string& path, std::string* error);
+bool IsTakenBack(const std::string& path);
+
+// Removes the journals (and their markers) that are neither among the newest 100 nor
+// younger than 30 days.
+void PruneJournals(const std::string& folder, ExactTime now);
+
+} // namespace kairon::filetimes

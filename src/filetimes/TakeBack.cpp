@@ -1,0 +1,126 @@
+#include "filetimes/TakeBack.h"
+
+#include "filetimes/FileDates.h"
+
+namespace kairon::filetimes {
+namespace {
+
+// Start writes whole seconds; a file system that keeps coarser times (FAT: even seconds)
+// holds them rounded, which still counts as what Start wrote.
+bool HoldsWritten(const ExactTime& held, const ExactTime& written)
+{
+    constexpr int64_t kRounding = 2'000'000'000; // nanoseconds
+    const int64_t seconds = held.seconds - written.seconds;
+    if (seconds < -3 || seconds > 3)
+        return false;
+    const int64_t apart =
+        seconds * 1'000'000'000 + (int64_t{held.nanoseconds} - int64_t{written.nanoseconds});
+    return apart >= -kRounding && apart <= kRounding;
+}
+
+// The earlier times of the written kinds, the only ones taking back writes.
+ExactTimes TimesBefore(const JournalEntry& entry)
+{
+    ExactTimes times;
+    if (entry.kinds.creation)
+        times.creation = entry.before.creation;
+    if (entry.kinds.lastAccess)
+        times.lastAccess = entry.before.lastAccess;
+    if (entry.kinds.lastWrite)
+        times.lastWrite = entry.before.lastWrite;
+    return times;
+}
+
+} // namespace
+
+const char* RestoreFailurePhrase(RestoreFailure failure)
+{
+    switch (failure) {
+    case RestoreFailure::None:
+        break;
+    case RestoreFailure::ChangedSince:
+        return kChangedSince;
+    case RestoreFailure::Open:
+        return kErrorOpening;
+    case RestoreFailure::SetTime:
+        return kErrorSettingTime;
+    }
+    return "";
+}
+
+RestoreStep RestoreStepOf(const std::string& fullName, const JournalEntry& entry)
+{
+    const auto now = ReadExactTimes(fullName, entry.kinds);
+    if (!now)
+        return RestoreStep::Open;
+    const std::optional<ExactTime> ExactTimes::*kinds[] = {
+        &ExactTimes::creation, &ExactTimes::lastAccess, &ExactTimes::lastWrite};
+    bool restore = false;
+    for (const auto kind : kinds) {
+        const auto& before = entry.before.*kind;
+        const auto& held = (*now).*kind;
+        if (!before) // not written, or no earlier value known: nothing to give back
+            continue;
+        if (!held)
+            return RestoreStep::ChangedSince;
+        if (*held == *before)
+            continue;
+        if (!HoldsWritten(*held, entry.written))
+            return RestoreStep::ChangedSince;
+        restore = true;
+    }
+    return restore ? RestoreStep::Restore : RestoreStep::AlreadyBack;
+}
+
+RestoreFailure RestoreFile(const std::string& fullName, const JournalEntry& entry)
+{
+    switch (RestoreStepOf(fullName, entry)) {
+    case RestoreStep::Restore:
+        break;
+    case RestoreStep::AlreadyBack:
+        return RestoreFailure::None;
+    case RestoreStep::ChangedSince:
+        return RestoreFailure::ChangedSince;
+    case RestoreStep::Open:
+        return RestoreFailure::Open;
+    }
+    switch (WriteExactTimes(fullName, TimesBefore(entry))) {
+    case WriteFailure::None:
+        return RestoreFailure::None;
+    case WriteFailure::Open:
+        return RestoreFailure::Open;
+    case WriteFailure::SetTime:
+        break;
+    }
+    return RestoreFailure::SetTime;
+}
+
+TakeBackCounts TakeBackStart(const Journal& journal, const ReportRestore& report)
+{
+    TakeBackCounts counts;
+    for (const auto& entry : journal.entries) {
+        const std::string fullName = FullName(journal, entry);
+        const RestoreFailure failure = RestoreFile(fullName, entry);
+        if (failure == RestoreFailure::None) {
+            ++counts.restored;
+            continue;
+        }
+        ++(failure == RestoreFailure::ChangedSince ? counts.changedSince : counts.failed);
+        report(failure, entry, fullName);
+    }
+    return counts;
+}
+
+std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, const ReportRestore& report,
+                                              std::string* error)
+{
+    const auto journal = ReadJournal(path, error);
+    if (!journal)
+        return std::nullopt;
+    const TakeBackCounts counts = TakeBackStart(*journal, report);
+    error->clear();
+    MarkTakenBack(path, error);
+    return counts;
+}
+
+} // namespace kairon::filetimes

@@ -1,0 +1,155 @@
+#include "restore/RestoreCommand.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filetimes/FileDates.h"
+#include "filetimes/Journal.h"
+#include "support/FileFixture.h"
+
+namespace kairon::restore {
+namespace {
+
+using namespace filetimes;
+using namespace support;
+using Texts = std::vector<std::string>;
+
+class RestoreCommandTest : public TempFolderTest {
+  protected:
+    RestoreCommandTest() : TempFolderTest("kairon-restore", MakeCurrent::Yes) {}
+
+    void MakeFile(const std::string& name)
+    {
+        std::ofstream(name) << name;
+        SetTimes(name, Time(LocalSecond(2011, 1, 1, 0, 0, 0), 11),
+                 Time(LocalSecond(2012, 1, 1, 0, 0, 0), 12));
+    }
+
+    std::string Start(const Texts& names, const std::string& newDate)
+    {
+        std::vector<PreviewRow> made;
+        for (const auto& name : names)
+            made.push_back({name, "old", newDate});
+        PreviewRows rows;
+        rows.assign(std::move(made));
+        std::string journal;
+        ApplyDates(
+            rows, [] { return TimeKinds{}; }, SlashFormat(), 2024, {stateFolder(), CurrentTime()},
+            Reporter(), &journal);
+        return journal;
+    }
+
+    // Runs the command; its exit code, and what it printed in out and err.
+    int Run(const Texts& arguments)
+    {
+        std::ostringstream outText, errText;
+        const int code = RunRestore(arguments, stateFolder(), outText, errText);
+        out = outText.str();
+        err = errText.str();
+        return code;
+    }
+
+    std::string out, err;
+};
+
+std::pair<int64_t, long> LastWrite(const std::string& name)
+{
+    return Ns(StatOf(name).st_mtim);
+}
+
+TEST_F(RestoreCommandTest, ListsTheJournals)
+{
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(out, "No journals in " + stateFolder() + ".\n");
+    for (const char* name : {"a", "b"})
+        MakeFile(name);
+    const std::string first = Start({"a", "b"}, "2015/01/01 00:00:00");
+    Start({"a"}, "2016/01/01 00:00:00");
+    ASSERT_EQ(Run({"last"}), 0);
+
+    EXPECT_EQ(Run({}), 0);
+    const auto lines = [&] {
+        Texts split;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            split.push_back(line);
+        return split;
+    }();
+    ASSERT_EQ(lines.size(), 3u) << out;
+    EXPECT_EQ(lines[1].rfind(std::filesystem::path(first).filename().string() + "  ", 0), 0u);
+    EXPECT_NE(lines[1].find(" UTC  2 files  last write  not taken back"), std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find(" UTC  1 file  last write  taken back"), std::string::npos) << lines[2];
+}
+
+TEST_F(RestoreCommandTest, LastTakesBackTheNewestNotTakenBack)
+{
+    MakeFile("a");
+    const auto original = LastWrite("a");
+    Start({"a"}, "2015/01/01 00:00:00");
+    const auto afterFirst = LastWrite("a");
+    Start({"a"}, "2016/01/01 00:00:00");
+
+    EXPECT_EQ(Run({"last"}), 0);
+    EXPECT_EQ(LastWrite("a"), afterFirst);
+    EXPECT_EQ(Run({"last"}), 0);
+    EXPECT_EQ(LastWrite("a"), original);
+    EXPECT_EQ(Run({"last"}), 1);
+    EXPECT_NE(err.find("taken back already"), std::string::npos) << err;
+}
+
+TEST_F(RestoreCommandTest, DryRunSaysWhatItWouldDoAndChangesNothing)
+{
+    for (const char* name : {"a", "touched", "gone", "same"})
+        MakeFile(name);
+    const std::string journal = Start({"a", "touched", "gone", "same"}, "2015/01/01 00:00:00");
+    SetTimes("touched", Time(1), Time(1));
+    ASSERT_EQ(unlink("gone"), 0);
+    SetTimes("same", Time(LocalSecond(2011, 1, 1, 0, 0, 0), 11),
+             Time(LocalSecond(2012, 1, 1, 0, 0, 0), 12));
+    const auto written = LastWrite("a");
+    const std::string here = folder().string() + "/";
+
+    EXPECT_EQ(Run({"--dry-run", std::filesystem::path(journal).filename().string()}), 1);
+    EXPECT_EQ(out, "Would restore " + here + "a\n" + "Changed since Start, left as it is: " + here +
+                       "touched\n" + "Error opening " + here + "gone\n" + "Already as before: " +
+                       here + "same\n" + "Nothing was changed (dry run).\n");
+    EXPECT_EQ(LastWrite("a"), written);
+    EXPECT_FALSE(IsTakenBack(journal));
+}
+
+TEST_F(RestoreCommandTest, ExitCodeTellsWhetherEveryFileWasRestoredOrLeftAsReported)
+{
+    for (const char* name : {"a", "touched", "gone"})
+        MakeFile(name);
+    const auto original = LastWrite("a");
+    const std::string changed = Start({"a", "touched"}, "2015/01/01 00:00:00");
+    SetTimes("touched", Time(1), Time(1));
+    EXPECT_EQ(Run({changed}), 0);
+    EXPECT_EQ(out, "Changed since Start, left as it is: " + folder().string() +
+                       "/touched\n1 restored, 1 left as they are, 0 could not be restored.\n");
+    EXPECT_EQ(LastWrite("a"), original);
+
+    const std::string deleted = Start({"a", "gone"}, "2015/01/01 00:00:00");
+    ASSERT_EQ(unlink("gone"), 0);
+    EXPECT_EQ(Run({deleted}), 1);
+    EXPECT_EQ(out, "Error opening " + folder().string() +
+                       "/gone\n1 restored, 0 left as they are, 1 could not be restored.\n");
+    EXPECT_EQ(LastWrite("a"), original);
+
+    EXPECT_EQ(Run({"no such journal"}), 1);
+    EXPECT_NE(err.find("No journal \"no such journal\""), std::string::npos) << err;
+    EXPECT_EQ(Run({"a", "b"}), 1);
+    EXPECT_NE(err.find("Usage"), std::string::npos);
+}
+
+} // namespace
+} // namespace kairon::restore
