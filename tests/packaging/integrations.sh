@@ -196,8 +196,10 @@ for size in 16 24 32 48 64 128 256; do
   png=$share/icons/hicolor/${size}x${size}/apps/kairon.png
   file -b "$png" | grep -q "PNG image data, $size x $size" || fail "icon: $png is not $size x $size"
 done
-warnings=$(groff -man -ww -z -Tutf8 "$share/man/man1/kairon.1" 2>&1)
-[ -z "$warnings" ] || fail "man page: $warnings"
+for page in kairon kairon-restore; do
+  warnings=$(groff -man -ww -z -Tutf8 "$share/man/man1/$page.1" 2>&1)
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
 for section in ARGUMENTS "LIST FILE" KEYS "FILE TIMES" UNDO "EXIT STATUS"; do
   grep -q "^\.SH \"\?$section" "$share/man/man1/kairon.1" || fail "man page: no section $section"
 done
