@@ -189,7 +189,7 @@ TEST(FormatSettingsTest, ProgramFormatSettings)
         {"M/d/yyyy", "M/d/yyyy"},         {"dd/MM/yy", "dd/MM/yyyy"},
         {"d/MMM/yyyy", "d/mm/yyyy"},      {"dd/MMMM/y", "dd/mm/yyyy"},
         {"yy/mm/dd", "yyyy/mm/dd"},       {"'Day' d/m/yy", "'Day' d/m/yyyy"},
-        {"dddd, d/M/yyyy", ", d/M/yyyy"},
+        {"dddd, d/M/yyyy", "d/M/yyyy"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.regional);
