@@ -246,9 +246,9 @@ std::optional<DateTimeValue> ScanLiteralDate(Scanner& in, const pattern::Layout&
     int year = 0, month = 0, day = 0;
     for (std::size_t i = 0; i < 3; ++i) {
         if (date.order[i] == 'y')
-            year = digits[i] <= 2 ? WindowedYear(numbers[i], currentYear,
-                                                 settings.twoDigitYearCenturyWindow)
-                                  : numbers[i];
+            year = digits[i] <= 2
+                       ? WindowedYear(numbers[i], currentYear, settings.twoDigitYearCenturyWindow)
+                       : numbers[i];
         else if (date.order[i] == 'm')
             month = numbers[i];
         else
@@ -269,7 +269,8 @@ int ScanMarker(Scanner& in, const FormatSettings& settings)
 }
 
 // After the hours: minutes, seconds and milliseconds, each optional but behind its
-// separator (or, for a time pattern with units, the pattern's text after each field).
+// separator, which must be followed by its number. A time pattern with units has the
+// pattern's text after each field instead, read as that field's unit: a number may follow.
 bool ScanTimeFields(Scanner& in, const FormatSettings& settings, int& minute, int& second,
                     int& millisecond)
 {
@@ -283,11 +284,11 @@ bool ScanTimeFields(Scanner& in, const FormatSettings& settings, int& minute, in
     if (!gap(0))
         return true;
     if (!in.number(minute, digits))
-        return false;
+        return literal;
     if (!gap(1))
         return true;
     if (!in.number(second, digits))
-        return false;
+        return literal;
     if (in.separator(settings.decimalSeparator) && !in.number(millisecond, digits))
         return false;
     if (literal)

@@ -132,8 +132,8 @@ void SplitStrftime(std::string_view pattern, std::vector<RegionPiece>& pieces)
         }
         bool unpadded = false;
         const auto conversionAt = [&](std::size_t at) {
-            while (at < pattern.size() && std::string_view("-_0^#EO").find(pattern[at]) !=
-                                              std::string_view::npos)
+            while (at < pattern.size() &&
+                   std::string_view("-_0^#EO").find(pattern[at]) != std::string_view::npos)
                 unpadded = unpadded || pattern[at++] == '-';
             return at;
         };
@@ -238,13 +238,11 @@ void ApplyTimePieces(const std::vector<RegionPiece>& pieces, FormatSettings& set
     settings.longTimeFormat = JoinPieces(pieces, ':', settings.timeSeparator);
 }
 
-
 // What a span of the region's pattern writes.
 std::string Written(std::string_view span, Kind kind, const FormatSettings& regional)
 {
-    return pattern::WrittenSpan(span, kind,
-                                kind == Kind::Date ? regional.dateSeparator
-                                                   : regional.timeSeparator);
+    return pattern::WrittenSpan(
+        span, kind, kind == Kind::Date ? regional.dateSeparator : regional.timeSeparator);
 }
 
 bool HasDigit(const std::string& text)
@@ -255,8 +253,7 @@ bool HasDigit(const std::string& text)
 // A separator that the reading of plain numeric dates and times can find.
 bool UsableSeparator(const std::string& separator)
 {
-    return !separator.empty() && !HasDigit(separator) &&
-           separator.find(' ') == std::string::npos;
+    return !separator.empty() && !HasDigit(separator) && separator.find(' ') == std::string::npos;
 }
 
 // The text before the fields or after them: as written when it has no blank at its outer
@@ -268,8 +265,7 @@ std::string OuterText(const pattern::Layout& l, bool before, Kind kind,
         return {};
     const std::string_view span = before ? l.prefix : l.suffix;
     const std::string written = Written(span, kind, regional);
-    const std::size_t end = before ? written.find_first_not_of(' ')
-                                   : written.find_last_not_of(' ');
+    const std::size_t end = before ? written.find_first_not_of(' ') : written.find_last_not_of(' ');
     if (end == std::string::npos)
         return {};
     const std::string trimmed = before ? written.substr(end) : written.substr(0, end + 1);
@@ -336,9 +332,9 @@ std::vector<DateChoice> DateChoices(const FormatSettings& regional)
         const std::string gap0 = Written(l.gaps[0], Kind::Date, regional);
         const std::string gap1 = Written(l.gaps[1], Kind::Date, regional);
         if (!gap0.empty() && !gap1.empty())
-            choices.push_back({before + fields[0] + Quoted(gap0) + fields[1] + Quoted(gap1) +
-                                   fields[2] + after,
-                               regional.dateSeparator});
+            choices.push_back(
+                {before + fields[0] + Quoted(gap0) + fields[1] + Quoted(gap1) + fields[2] + after,
+                 regional.dateSeparator});
     }
     if (UsableSeparator(firstSeparator))
         choices.push_back(PlainDate(l, firstSeparator));
@@ -371,9 +367,8 @@ std::vector<TimeChoice> TimeChoices(const FormatSettings& regional)
         (order == "hm" || TrimBlanks(second) == TrimBlanks(first)))
         choices.push_back({"hh:mm:ss", TrimBlanks(first)});
     if (inOrder && order == "hms" && !first.empty() && !second.empty())
-        choices.push_back({OuterText(l, true, Kind::Time, regional) + "hh" + Quoted(first) +
-                               "mm" + Quoted(second) + "ss" +
-                               OuterText(l, false, Kind::Time, regional),
+        choices.push_back({OuterText(l, true, Kind::Time, regional) + "hh" + Quoted(first) + "mm" +
+                               Quoted(second) + "ss" + OuterText(l, false, Kind::Time, regional),
                            regional.timeSeparator});
     if (UsableSeparator(TrimBlanks(first)))
         choices.push_back({"hh:mm:ss", TrimBlanks(first)});
@@ -388,8 +383,8 @@ std::vector<TimeChoice> TimeChoices(const FormatSettings& regional)
 bool ReadsBack(const FormatSettings& settings)
 {
     constexpr DateFields kProbes[] = {
-        {1, 1, 1, 0, 0, 0, 0},       {9999, 12, 31, 23, 59, 59, 0}, {2013, 5, 20, 9, 1, 2, 0},
-        {1999, 10, 9, 10, 10, 10, 0}, {999, 2, 3, 4, 5, 6, 0},      {1850, 11, 21, 21, 0, 7, 0},
+        {1, 1, 1, 0, 0, 0, 0},        {9999, 12, 31, 23, 59, 59, 0}, {2013, 5, 20, 9, 1, 2, 0},
+        {1999, 10, 9, 10, 10, 10, 0}, {999, 2, 3, 4, 5, 6, 0},       {1850, 11, 21, 21, 0, 7, 0},
     };
     for (const DateFields& probe : kProbes) {
         const DateTimeValue value = EncodeDateTime(probe);
