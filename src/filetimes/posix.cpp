@@ -36,8 +36,8 @@ bool MayOpen(const std::string& name, OpenFor openFor, struct stat* info)
     // No write bit at all is the read-only attribute, which even root may not override.
     if (openFor == OpenFor::Write && (info->st_mode & 0222) == 0)
         return false;
-    return faccessat(AT_FDCWD, name.c_str(), openFor == OpenFor::Read ? R_OK : W_OK, AT_EACCESS) ==
-           0;
+    return faccessat(AT_FDCWD, name.c_str(), openFor == OpenFor::Read ? R_OK : W_OK,
+                     AT_EACCESS) == 0;
 }
 
 bool ToLocalTm(time_t seconds, struct tm* local)
