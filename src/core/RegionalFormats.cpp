@@ -272,6 +272,16 @@ std::string OuterText(const pattern::Layout& l, bool before, Kind kind,
     return trimmed == written ? std::string(span) : Quoted(trimmed);
 }
 
+// Whether the text around and between the fields is free of digits, which reading would
+// take for the fields' numbers.
+bool DigitFree(const pattern::Layout& l, Kind kind, const FormatSettings& regional)
+{
+    return (l.nameBefore || !HasDigit(Written(l.prefix, kind, regional))) &&
+           !HasDigit(Written(l.gaps[0], kind, regional)) &&
+           !HasDigit(Written(l.gaps[1], kind, regional)) &&
+           !HasDigit(Written(l.suffix, kind, regional));
+}
+
 // The date's field as the program writes it: the month always a number, the year of four
 // digits, the day as the region writes it.
 std::string ProgramDateField(char letter, std::string_view run)
@@ -320,7 +330,7 @@ std::vector<DateChoice> DateChoices(const FormatSettings& regional)
     std::string firstSeparator;
     if (l.fieldCount > 1)
         firstSeparator = TrimBlanks(Written(l.gaps[0], Kind::Date, regional));
-    if (l.complete()) {
+    if (l.complete() && DigitFree(l, Kind::Date, regional)) {
         std::array<std::string, 3> fields;
         for (std::size_t i = 0; i < 3; ++i)
             fields[i] = ProgramDateField(l.order[i], l.fields[i]);
@@ -366,7 +376,8 @@ std::vector<TimeChoice> TimeChoices(const FormatSettings& regional)
     if (inOrder && UsableSeparator(TrimBlanks(first)) &&
         (order == "hm" || TrimBlanks(second) == TrimBlanks(first)))
         choices.push_back({"hh:mm:ss", TrimBlanks(first)});
-    if (inOrder && order == "hms" && !first.empty() && !second.empty())
+    if (inOrder && order == "hms" && !first.empty() && !second.empty() &&
+        DigitFree(l, Kind::Time, regional))
         choices.push_back({OuterText(l, true, Kind::Time, regional) + "hh" + Quoted(first) + "mm" +
                                Quoted(second) + "ss" + OuterText(l, false, Kind::Time, regional),
                            regional.timeSeparator});
@@ -426,6 +437,12 @@ void ApplyWindowsTimeFormat(const std::string& picture, FormatSettings& settings
 FormatSettings ProgramFormatSettings(const FormatSettings& regional)
 {
     FormatSettings settings = regional;
+    // A marker with a digit could be taken for the hours: the record's own stand for it.
+    const FormatSettings plain;
+    if (HasDigit(regional.timeAMString))
+        settings.timeAMString = plain.timeAMString;
+    if (HasDigit(regional.timePMString))
+        settings.timePMString = plain.timePMString;
     const std::vector<DateChoice> dates = DateChoices(regional);
     const std::vector<TimeChoice> times = TimeChoices(regional);
     for (const DateChoice& date : dates) {
