@@ -171,4 +171,19 @@ inline Layout LayoutOf(std::string_view pattern, Kind kind)
     return l;
 }
 
+inline std::string TrimBlanks(const std::string& s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return s;
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Literal text in quotes, the kind of quote it does not hold.
+inline std::string Quoted(const std::string& literal)
+{
+    const char quote = literal.find('"') == std::string::npos ? '"' : '\'';
+    return quote + literal + quote;
+}
+
 } // namespace kairon::pattern
