@@ -16,11 +16,12 @@ struct FormatSettings {
     // the pattern's order.
     std::string shortDateFormat = "m/d/yyyy";
     std::string dateSeparator = "/";
-    // Pattern letters, case ignored: h/hh hour, m/mm (or n/nn) minute, s/ss second, tt the
-    // morning or afternoon marker; ":" stands for TimeSeparator; text in quotes is literal.
-    // Dates are written with hh, mm and ss of two digits on the 24-hour clock and
-    // TimeSeparator between them, or, when quoted text stands between the fields (時, 分),
-    // with the pattern's text between and around them, which is read back as written.
+    // Pattern letters, case ignored: h/hh hour (on the 12-hour clock with tt), m/mm (or
+    // n/nn) minute, s/ss second, tt the morning or afternoon marker; ":" stands for
+    // TimeSeparator; text in quotes is literal. A date text's time has hours, minutes and
+    // seconds of two digits on the 24-hour clock with TimeSeparator between them or, when
+    // quoted text stands between the fields (時, 分), with the pattern's text between and
+    // around them, which is read back as written.
     std::string longTimeFormat = "hh:mm:ss";
     std::string timeSeparator = ":";
     std::string timeAMString = "AM";
@@ -55,7 +56,8 @@ void ApplyWindowsDateFormat(const std::string& picture, FormatSettings& settings
 // separator.
 void ApplyWindowsTimeFormat(const std::string& picture, FormatSettings& settings);
 
-// "ddddd tt": the short date, a blank, the time as hh:mm:ss (milliseconds dropped).
+// "ddddd tt": the short date, a blank, the time as hh:mm:ss or with the units of the long
+// time format (milliseconds dropped).
 std::string FormatPreviewDate(DateTimeValue value, const FormatSettings& settings);
 
 // Reads a date text back; currentYear drives the two-digit-year window and a missing year.
