@@ -1,7 +1,8 @@
 // Reading preview date texts: ParsePreviewDate under format settings taken from the input
 // never fails but with its conversion error, and whatever it reads is a date of years 1
 // to 9999; FormatPreviewDate followed by ParsePreviewDate gives the value back, cut to the
-// whole second, for every numeric pattern.
+// whole second, for every numeric pattern and for the program's settings made from any
+// region's.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -117,15 +118,68 @@ void RoundTrip(FuzzedDataProvider& in)
     }
 }
 
+// Control characters as \xNN, so that a broken property's detail shows the whole input.
+std::string Printable(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The program's settings made from any regional record write every date in a form that
+// reads back to the second.
+void RegionalRoundTrip(FuzzedDataProvider& in)
+{
+    FormatSettings regional;
+    regional.shortDateFormat = in.ConsumeRandomLengthString(24);
+    regional.dateSeparator = in.ConsumeRandomLengthString(4);
+    regional.longTimeFormat = in.ConsumeRandomLengthString(24);
+    regional.timeSeparator = in.ConsumeRandomLengthString(4);
+    regional.decimalSeparator = in.ConsumeRandomLengthString(4);
+    regional.timeAMString = in.ConsumeRandomLengthString(6);
+    regional.timePMString = in.ConsumeRandomLengthString(6);
+    const FormatSettings s = ProgramFormatSettings(regional);
+    DateFields expected = fuzz::ValidDate(in);
+    const DateTimeValue value = EncodeDateTime(expected);
+    expected.millisecond = 0;
+    const std::string text = FormatPreviewDate(value, s);
+    const std::string detail = Printable(
+        regional.shortDateFormat + " | " + regional.dateSeparator + " | " +
+        regional.longTimeFormat + " | " + regional.timeSeparator + " | " + regional.timeAMString +
+        " | " + regional.timePMString + " | " + regional.decimalSeparator + " => " +
+        s.shortDateFormat + " | " + s.longTimeFormat + " | " + text);
+    try {
+        const DateFields back =
+            DecodeDateTime(ParsePreviewDate(text, s, in.ConsumeIntegralInRange(1, 9999)));
+        Require(back == expected, "the program's settings read back what they write", detail);
+    } catch (const EConvertError&) {
+        Require(false, "the program's settings read back every date", detail);
+    }
+}
+
 } // namespace
 } // namespace kairon::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    if (in.ConsumeBool())
+    switch (in.ConsumeIntegralInRange(0, 2)) {
+    case 0:
         kairon::fuzz::RoundTrip(in);
-    else
+        break;
+    case 1:
         kairon::fuzz::ParseAnything(in);
+        break;
+    default:
+        kairon::fuzz::RegionalRoundTrip(in);
+        break;
+    }
     return 0;
 }

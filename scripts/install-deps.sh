@@ -17,6 +17,9 @@ packages+=(desktop-file-utils libxml2-utils python3-minimal groff-base dpkg-dev 
 # mingw-w64, GoogleTest's sources and wine build and run the Windows tests
 # (scripts/build-windows.sh).
 packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# locales holds the sources of every glibc locale, whose date patterns the tests read and
+# build.
+packages+=(locales)
 
 missing=()
 for p in "${packages[@]}"; do

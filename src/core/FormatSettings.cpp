@@ -1,40 +1,18 @@
 #include "core/FormatSettings.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <vector>
+
+#include "core/PatternLayout.h"
 
 namespace kairon {
 namespace {
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The length of the run of letter (case ignored) that starts at pos.
-std::size_t RunLength(const std::string& s, std::size_t pos)
-{
-    const char letter = LowerAscii(s[pos]);
-    std::size_t end = pos;
-    while (end < s.size() && LowerAscii(s[end]) == letter)
-        ++end;
-    return end - pos;
-}
-
-// The position of the quote that closes the one at pos (an unclosed quote runs to the end).
-std::size_t QuoteClose(const std::string& s, std::size_t pos)
-{
-    return std::min(s.find(s[pos], pos + 1), s.size());
-}
+using pattern::IsDigit;
+using pattern::Kind;
+using pattern::LowerAscii;
 
 // Appends the value in decimal with leading zeros up to width digits.
 void AppendPadded(std::string& out, unsigned value, int width)
@@ -56,59 +34,49 @@ void AppendMonth(std::string& out, const DateFields& f, std::size_t count,
                           : settings.longMonthNames[f.month - 1u];
 }
 
-// One piece of a short date pattern: quoted text (quotes included, an unclosed quote
-// running to the end), a run of one field letter d, m or y, or one other character.
-struct PatternPiece {
-    char field; // 'd', 'm' or 'y'; 0 for anything else
-    bool quoted;
-    std::string_view text;
-};
-
-// Calls piece(PatternPiece) for each piece of the pattern, in order.
-template <class Piece> void ForEachPiece(const std::string& pattern, Piece piece)
-{
-    const std::string_view view(pattern);
-    std::size_t pos = 0;
-    while (pos < pattern.size()) {
-        const char c = LowerAscii(pattern[pos]);
-        if (c == '\'' || c == '"') {
-            const std::size_t end = std::min(QuoteClose(pattern, pos) + 1, pattern.size());
-            piece(PatternPiece{0, true, view.substr(pos, end - pos)});
-            pos = end;
-            continue;
-        }
-        const bool field = c == 'd' || c == 'm' || c == 'y';
-        const std::size_t count = field ? RunLength(pattern, pos) : 1;
-        piece(PatternPiece{field ? c : '\0', false, view.substr(pos, count)});
-        pos += count;
-    }
-}
-
-// The text between a quoted piece's quotes.
-std::string_view Unquoted(std::string_view quoted)
-{
-    const bool closed = quoted.size() >= 2 && quoted.back() == quoted.front();
-    return quoted.substr(1, quoted.size() - (closed ? 2 : 1));
-}
-
 // Writes the date of f by ShortDateFormat ("ddddd").
 void AppendShortDate(std::string& out, const DateFields& f, const FormatSettings& settings)
 {
-    ForEachPiece(settings.shortDateFormat, [&](const PatternPiece& p) {
+    pattern::ForEachPiece(settings.shortDateFormat, Kind::Date, [&](const pattern::Piece& p) {
         const std::size_t count = p.text.size();
-        if (p.quoted)
-            out += Unquoted(p.text);
-        else if (p.field == 'd')
+        if (p.letter == 'd')
             AppendPadded(out, f.day, count == 1 ? 1 : 2);
-        else if (p.field == 'm')
+        else if (p.letter == 'm')
             AppendMonth(out, f, count, settings);
-        else if (p.field == 'y')
+        else if (p.letter == 'y')
             AppendPadded(out, count <= 2 ? f.year % 100u : f.year, count <= 2 ? 2 : 4);
-        else if (p.text == "/")
-            out += settings.dateSeparator;
         else
-            out += p.text;
+            out += pattern::WrittenText(p, Kind::Date, settings.dateSeparator);
     });
+}
+
+void AppendSpan(std::string& out, std::string_view span, const std::string& timeSeparator)
+{
+    pattern::ForEachWrittenText(span, Kind::Time, timeSeparator,
+                                [&](std::string_view text) { out += text; });
+}
+
+// Writes the time as hh:mm:ss on the 24-hour clock; a long time format whose gaps hold
+// quoted text (units such as 時, 分, 秒) gives the text around the three numbers.
+void AppendTime(std::string& out, const DateFields& f, const FormatSettings& settings)
+{
+    const pattern::Layout time = pattern::LayoutOf(settings.longTimeFormat, Kind::Time);
+    const bool literal = time.literal();
+    if (literal)
+        AppendSpan(out, time.prefix, settings.timeSeparator);
+    AppendPadded(out, f.hour, 2);
+    if (literal)
+        AppendSpan(out, time.gaps[0], settings.timeSeparator);
+    else
+        out += settings.timeSeparator;
+    AppendPadded(out, f.minute, 2);
+    if (literal)
+        AppendSpan(out, time.gaps[1], settings.timeSeparator);
+    else
+        out += settings.timeSeparator;
+    AppendPadded(out, f.second, 2);
+    if (literal)
+        AppendSpan(out, time.suffix, settings.timeSeparator);
 }
 
 // The reading position in a text, with the platform's scanning primitives. Every scan
@@ -148,6 +116,32 @@ class Scanner {
             return false;
         m_pos += sep.size();
         return true;
+    }
+
+    // The text that a span of a pattern writes (units such as 年 or 時, separators), each
+    // run of it that is not blank after any blanks; nothing is taken when it does not match.
+    bool patternText(std::string_view span, Kind kind, const std::string& sep)
+    {
+        std::size_t pos = m_pos;
+        bool runStart = true, matches = true;
+        pattern::ForEachWrittenText(span, kind, sep, [&](std::string_view text) {
+            for (const char c : text) {
+                if (!matches || c == ' ') {
+                    runStart = true;
+                    continue;
+                }
+                if (runStart)
+                    while (pos < m_text.size() && m_text[pos] == ' ')
+                        ++pos;
+                runStart = false;
+                matches = pos < m_text.size() && m_text[pos] == c;
+                ++pos;
+            }
+        });
+        skipBlanks();
+        if (matches)
+            m_pos = std::max(m_pos, pos);
+        return matches;
     }
 
     // A marker text, ASCII letters compared without case.
@@ -194,6 +188,14 @@ int WindowedYear(int year, int currentYear, int window)
     return year;
 }
 
+std::optional<DateTimeValue> ValidDate(Scanner& in, int year, int month, int day)
+{
+    in.skipBlanks();
+    if (!IsValidDate(year, month, day))
+        return std::nullopt;
+    return EncodeDate(year, month, day);
+}
+
 // Steps 2 to 7 of ParsePreviewDate: the date's DateTimeValue, or nothing.
 std::optional<DateTimeValue> ScanDate(Scanner& in, const FormatSettings& settings, int currentYear)
 {
@@ -225,10 +227,35 @@ std::optional<DateTimeValue> ScanDate(Scanner& in, const FormatSettings& setting
         month = n1, day = n2;
     }
     in.separator(settings.dateSeparator);
-    in.skipBlanks();
-    if (!IsValidDate(year, month, day))
-        return std::nullopt;
-    return EncodeDate(year, month, day);
+    return ValidDate(in, year, month, day);
+}
+
+// A date whose pattern has text between its fields (年, 月, 일 …): three numbers with that
+// text between them, in the pattern's own order, and the text after the last one if it is
+// there.
+std::optional<DateTimeValue> ScanLiteralDate(Scanner& in, const pattern::Layout& date,
+                                             const FormatSettings& settings, int currentYear)
+{
+    std::array<int, 3> numbers{}, digits{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0 && !in.patternText(date.gaps[i - 1], Kind::Date, settings.dateSeparator))
+            return std::nullopt;
+        if (!in.number(numbers[i], digits[i]))
+            return std::nullopt;
+    }
+    int year = 0, month = 0, day = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (date.order[i] == 'y')
+            year = digits[i] <= 2
+                       ? WindowedYear(numbers[i], currentYear, settings.twoDigitYearCenturyWindow)
+                       : numbers[i];
+        else if (date.order[i] == 'm')
+            month = numbers[i];
+        else
+            day = numbers[i];
+    }
+    in.patternText(date.suffix, Kind::Date, settings.dateSeparator);
+    return ValidDate(in, year, month, day);
 }
 
 // -1 when no marker stands here, else 0 (morning) or 12 (afternoon).
@@ -241,23 +268,41 @@ int ScanMarker(Scanner& in, const FormatSettings& settings)
     return -1;
 }
 
+// After the hours: minutes, seconds and milliseconds, each optional but behind its
+// separator, which must be followed by its number. A time pattern with units has the
+// pattern's text after each field instead, read as that field's unit: a number may follow.
+bool ScanTimeFields(Scanner& in, const FormatSettings& settings, int& minute, int& second,
+                    int& millisecond)
+{
+    const pattern::Layout time = pattern::LayoutOf(settings.longTimeFormat, Kind::Time);
+    const bool literal = time.literal();
+    const auto gap = [&](std::size_t i) {
+        return literal ? in.patternText(time.gaps[i], Kind::Time, settings.timeSeparator)
+                       : in.separator(settings.timeSeparator);
+    };
+    int digits = 0;
+    if (!gap(0))
+        return true;
+    if (!in.number(minute, digits))
+        return literal;
+    if (!gap(1))
+        return true;
+    if (!in.number(second, digits))
+        return literal;
+    if (in.separator(settings.decimalSeparator) && !in.number(millisecond, digits))
+        return false;
+    if (literal)
+        in.patternText(time.suffix, Kind::Time, settings.timeSeparator);
+    return true;
+}
+
 // Step 9: a time of day with optional minutes, seconds, milliseconds and marker.
 std::optional<DateTimeValue> ScanTime(Scanner& in, const FormatSettings& settings)
 {
     int baseHour = ScanMarker(in, settings);
     int hour = 0, minute = 0, second = 0, millisecond = 0, digits = 0;
-    if (!in.number(hour, digits))
+    if (!in.number(hour, digits) || !ScanTimeFields(in, settings, minute, second, millisecond))
         return std::nullopt;
-    if (in.separator(settings.timeSeparator)) {
-        if (!in.number(minute, digits))
-            return std::nullopt;
-        if (in.separator(settings.timeSeparator)) {
-            if (!in.number(second, digits))
-                return std::nullopt;
-            if (in.separator(settings.decimalSeparator) && !in.number(millisecond, digits))
-                return std::nullopt;
-        }
-    }
     if (baseHour < 0)
         baseHour = ScanMarker(in, settings);
     if (baseHour >= 0) {
@@ -277,7 +322,10 @@ std::optional<DateTimeValue> ScanDateTime(const std::string& text, const FormatS
 {
     const std::size_t first = text.find_first_of("0123456789");
     Scanner in(text, first == std::string::npos ? text.size() : first);
-    const std::optional<DateTimeValue> date = ScanDate(in, settings, currentYear);
+    const pattern::Layout layout = pattern::LayoutOf(settings.shortDateFormat, Kind::Date);
+    const std::optional<DateTimeValue> date =
+        layout.literal() ? ScanLiteralDate(in, layout, settings, currentYear)
+                         : ScanDate(in, settings, currentYear);
     dateRead = date.has_value();
     if (!date)
         return std::nullopt;
@@ -302,11 +350,7 @@ std::string FormatPreviewDate(DateTimeValue value, const FormatSettings& setting
     out.reserve(32);
     AppendShortDate(out, f, settings);
     out += ' ';
-    AppendPadded(out, f.hour, 2);
-    out += settings.timeSeparator;
-    AppendPadded(out, f.minute, 2);
-    out += settings.timeSeparator;
-    AppendPadded(out, f.second, 2);
+    AppendTime(out, f, settings);
     return out;
 }
 
@@ -323,133 +367,6 @@ DateTimeValue ParsePreviewDate(const std::string& text, const FormatSettings& se
             return *time;
     }
     throw EConvertError("''" + text + "'' is not a valid date and time");
-}
-
-FormatSettings ProgramFormatSettings(const FormatSettings& regional)
-{
-    FormatSettings settings = regional;
-    std::string out;
-    ForEachPiece(regional.shortDateFormat, [&](const PatternPiece& p) {
-        // A day name cannot be read back and is left out; a month name becomes its number.
-        if (p.field == 'm' && p.text.size() >= 3)
-            out += "mm";
-        else if (p.field == 'y')
-            out += "yyyy";
-        else if (p.field != 'd' || p.text.size() < 3)
-            out += p.text;
-    });
-    settings.shortDateFormat = out;
-    settings.longTimeFormat = "hh:mm:ss";
-    return settings;
-}
-
-namespace {
-
-// One piece of a strftime pattern: a date field in our pattern letters, or literal text.
-struct StrftimePiece {
-    bool isField;
-    std::string text;
-};
-
-// The pattern letters of one conversion; empty for conversions that show no date field.
-std::string FieldLetters(char conversion, bool unpadded)
-{
-    switch (conversion) {
-    case 'd':
-        return unpadded ? "d" : "dd";
-    case 'e':
-        return "d";
-    case 'm':
-        return unpadded ? "m" : "mm";
-    case 'y':
-        return "yy";
-    case 'Y':
-        return "yyyy";
-    case 'b':
-    case 'h':
-        return "mmm";
-    case 'B':
-        return "mmmm";
-    default:
-        return {};
-    }
-}
-
-void AppendLiteral(std::vector<StrftimePiece>& pieces, char c)
-{
-    if (pieces.empty() || pieces.back().isField)
-        pieces.push_back({false, {}});
-    pieces.back().text += c;
-}
-
-// Conversions that show no date field (weekday names, …) are dropped.
-void SplitStrftime(const std::string& pattern, std::vector<StrftimePiece>& pieces)
-{
-    std::size_t pos = 0;
-    while (pos < pattern.size()) {
-        if (pattern[pos] != '%' || pos + 1 == pattern.size()) {
-            AppendLiteral(pieces, pattern[pos++]);
-            continue;
-        }
-        ++pos;
-        bool unpadded = false;
-        // glibc's flags and the E/O modifiers; "-" asks for no padding.
-        while (pos < pattern.size() &&
-               std::string_view("-_0^#EO").find(pattern[pos]) != std::string_view::npos)
-            unpadded = unpadded || pattern[pos++] == '-';
-        if (pos == pattern.size())
-            break;
-        const char conversion = pattern[pos++];
-        if (conversion == 'D')
-            SplitStrftime("%m/%d/%y", pieces);
-        else if (conversion == 'F')
-            SplitStrftime("%Y-%m-%d", pieces);
-        else if (conversion == '%')
-            AppendLiteral(pieces, '%');
-        else if (const std::string letters = FieldLetters(conversion, unpadded); !letters.empty())
-            pieces.push_back({true, letters});
-    }
-}
-
-std::string Quoted(const std::string& literal)
-{
-    const char quote = literal.find('"') == std::string::npos ? '"' : '\'';
-    return quote + literal + quote;
-}
-
-std::string TrimBlanks(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return s;
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-} // namespace
-
-void ApplyStrftimeDateFormat(const std::string& strftimePattern, FormatSettings& settings)
-{
-    std::vector<StrftimePiece> pieces;
-    SplitStrftime(strftimePattern, pieces);
-    std::string pattern, separator;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const StrftimePiece& p = pieces[i];
-        const bool betweenFields =
-            i > 0 && i + 1 < pieces.size() && pieces[i - 1].isField && pieces[i + 1].isField;
-        if (p.isField) {
-            pattern += p.text;
-        } else if (betweenFields) {
-            // Every gap between fields is written as the separator, so the text reads back.
-            if (separator.empty())
-                separator = TrimBlanks(p.text);
-            pattern += '/';
-        } else {
-            pattern += Quoted(p.text);
-        }
-    }
-    settings.shortDateFormat = pattern;
-    if (!separator.empty())
-        settings.dateSeparator = separator;
 }
 
 } // namespace kairon

@@ -281,30 +281,6 @@ std::string FirstCharacter(const std::string& text, const std::string& fallback)
     return text.substr(0, length);
 }
 
-// The character that follows the hour in a strftime time pattern; ":" when there is none.
-std::string TimeSeparatorOf(const std::string& pattern)
-{
-    for (size_t i = 0; i + 1 < pattern.size(); ++i) {
-        if (pattern[i] != '%')
-            continue;
-        size_t j = i + 1;
-        while (j < pattern.size() &&
-               std::string_view("-_0^#EO").find(pattern[j]) != std::string_view::npos)
-            ++j; // flags and modifiers such as %-I or %OH
-        if (j >= pattern.size())
-            break;
-        const char conversion = pattern[j];
-        if (conversion == 'T' || conversion == 'R' || conversion == 'r')
-            return ":";
-        if (conversion == 'H' || conversion == 'I' || conversion == 'k' || conversion == 'l') {
-            const std::string rest = pattern.substr(j + 1);
-            return rest.empty() || rest.front() == '%' ? ":" : FirstCharacter(rest, ":");
-        }
-        i = j;
-    }
-    return ":";
-}
-
 std::string TextOr(const char* text, const char* fallback)
 {
     return text[0] != '\0' ? text : fallback;
@@ -569,12 +545,11 @@ FormatSettings RegionalFormatSettings()
     if (!locale)
         return settings;
     ApplyStrftimeDateFormat(nl_langinfo_l(D_FMT, locale.get()), settings);
-    settings.timeSeparator = TimeSeparatorOf(nl_langinfo_l(T_FMT, locale.get()));
+    ApplyStrftimeTimeFormat(nl_langinfo_l(T_FMT, locale.get()), settings);
     settings.timeAMString = TextOr(nl_langinfo_l(AM_STR, locale.get()), "AM");
     settings.timePMString = TextOr(nl_langinfo_l(PM_STR, locale.get()), "PM");
     settings.decimalSeparator = FirstCharacter(nl_langinfo_l(RADIXCHAR, locale.get()), ".");
     ApplyMonthNames(locale.get(), settings);
-    settings.longTimeFormat = "hh:mm:ss";
     settings.twoDigitYearCenturyWindow = 50;
     return settings;
 }

@@ -300,69 +300,6 @@ std::string LocaleText(LCTYPE type)
     return length > 0 ? Utf8(buffer) : std::string();
 }
 
-// Counts how often the letter at pattern[i] repeats from there.
-size_t RunLength(const std::string& pattern, size_t i)
-{
-    size_t end = i;
-    while (end < pattern.size() && pattern[end] == pattern[i])
-        ++end;
-    return end - i;
-}
-
-std::string StrftimeOfField(char letter, size_t count)
-{
-    switch (letter) {
-    case 'd':
-        return count == 1 ? "%-d" : count == 2 ? "%d" : count == 3 ? "%a" : "%A";
-    case 'M':
-        return count == 1 ? "%-m" : count == 2 ? "%m" : count == 3 ? "%b" : "%B";
-    case 'y':
-        return count <= 2 ? "%y" : "%Y";
-    default:
-        return {}; // eras and other fields that a date text does not carry
-    }
-}
-
-// The region's short date pattern ("dd.MM.yyyy", 'quoted' text) in strftime form.
-std::string StrftimeOfDatePattern(const std::string& pattern)
-{
-    std::string result;
-    for (size_t i = 0; i < pattern.size();) {
-        const char c = pattern[i];
-        if (c == '\'') {
-            const size_t close = pattern.find('\'', i + 1);
-            const size_t end = close == std::string::npos ? pattern.size() : close;
-            result += end == i + 1 ? "'" : pattern.substr(i + 1, end - i - 1);
-            i = end + 1;
-        } else if (c == 'd' || c == 'M' || c == 'y' || c == 'g') {
-            const size_t count = RunLength(pattern, i);
-            result += StrftimeOfField(c, count);
-            i += count;
-        } else {
-            result += c == '%' ? "%%" : std::string(1, c);
-            ++i;
-        }
-    }
-    return result;
-}
-
-// The character after the hour in the region's time pattern; ":" when there is none.
-std::string TimeSeparatorOf(const std::string& pattern)
-{
-    const size_t hour = pattern.find_first_of("Hh");
-    if (hour == std::string::npos)
-        return ":";
-    const size_t after = hour + RunLength(pattern, hour);
-    if (after >= pattern.size() ||
-        std::string_view("Hhmst'").find(pattern[after]) != std::string_view::npos)
-        return ":";
-    size_t length = 1;
-    while (after + length < pattern.size() &&
-           (static_cast<unsigned char>(pattern[after + length]) & 0xC0) == 0x80)
-        ++length;
-    return pattern.substr(after, length);
-}
-
 std::string TextOr(const std::string& text, const char* fallback)
 {
     return text.empty() ? fallback : text;
@@ -600,8 +537,10 @@ FormatSettings RegionalFormatSettings()
     FormatSettings settings;
     const std::string datePattern = LocaleText(LOCALE_SSHORTDATE);
     if (!datePattern.empty())
-        ApplyStrftimeDateFormat(StrftimeOfDatePattern(datePattern), settings);
-    settings.timeSeparator = TimeSeparatorOf(LocaleText(LOCALE_STIMEFORMAT));
+        ApplyWindowsDateFormat(datePattern, settings);
+    const std::string timePattern = LocaleText(LOCALE_STIMEFORMAT);
+    if (!timePattern.empty())
+        ApplyWindowsTimeFormat(timePattern, settings);
     settings.timeAMString = TextOr(LocaleText(LOCALE_S1159), "AM");
     settings.timePMString = TextOr(LocaleText(LOCALE_S2359), "PM");
     settings.decimalSeparator = TextOr(LocaleText(LOCALE_SDECIMAL), ".");
@@ -611,7 +550,6 @@ FormatSettings RegionalFormatSettings()
         settings.shortMonthNames[month] = TextOr(LocaleText(LOCALE_SABBREVMONTHNAME1 + month),
                                                  settings.shortMonthNames[month].c_str());
     }
-    settings.longTimeFormat = "hh:mm:ss";
     settings.twoDigitYearCenturyWindow = 50;
     return settings;
 }

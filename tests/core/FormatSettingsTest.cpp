@@ -25,6 +25,10 @@ constexpr int kYear = 2013; // the "current year" of every reading
 
 TEST(FormatSettingsTest, FormatPreviewDate)
 {
+    FormatSettings units = Settings("yyyy\"年\"m\"月\"d\"日\"", "/");
+    units.longTimeFormat = "h\"時\"mm\"分\"s\"秒\"";
+    FormatSettings twelveHour = Settings("m/d/yyyy", ".", "-");
+    twelveHour.longTimeFormat = "tt h:m";
     const struct {
         const char* name;
         FormatSettings settings;
@@ -58,6 +62,9 @@ TEST(FormatSettingsTest, FormatPreviewDate)
          "03"},
         {"before 1899", Settings("dd/mm/yyyy", "."), Fields(1850, 6, 15, 6, 30),
          "15.06.1850 06:30:00"},
+        {"units", units, Fields(2013, 5, 7, 21, 4, 5), "2013年5月7日 21時04分05秒"},
+        {"a time pattern without quoted text keeps hh:mm:ss", twelveHour,
+         Fields(2013, 5, 7, 21, 4, 5), "5.7.2013 21-04-05"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +101,11 @@ TEST(FormatSettingsTest, ParsePreviewDate)
     FormatSettings utf8 = Settings("yyyy/mm/dd", "\xE5\xB9\xB4", "\xE6\x99\x82"); // 年, 時
     utf8.timeAMString = "\xE5\x8D\x88\xE5\x89\x8D";                               // 午前
     utf8.timePMString = "\xE5\x8D\x88\xE5\xBE\x8C";                               // 午後
+    FormatSettings units = Settings("yyyy\"年\"m\"月\"d\"日\"", "/");
+    units.longTimeFormat = "hh\"時\"mm\"分\"ss\"秒\"";
+    FormatSettings units2 = units;
+    units2.shortDateFormat = "yy\"年\"mm\"月\"dd\"日\"";
+    const FormatSettings yearDayMonth = Settings("yyyy\".\"dd\".\"mm", "-");
     const struct {
         const char* name;
         const FormatSettings& settings;
@@ -101,6 +113,20 @@ TEST(FormatSettingsTest, ParsePreviewDate)
         DateFields expected;
     } kCases[] = {
         {"month/day/year", mdy, "3/2/2013 14:05:09", Fields(2013, 3, 2, 14, 5, 9)},
+        {"units", units, "2013年5月20日 9時1分2秒", Fields(2013, 5, 20, 9, 1, 2)},
+        {"units with blanks around them", units, " 2013 年 05 月 20 日  09 時 01 分 02 秒 ",
+         Fields(2013, 5, 20, 9, 1, 2)},
+        {"units, hours and minutes", units, "2013年5月20日 9時1分", Fields(2013, 5, 20, 9, 1)},
+        {"units, hours alone", units, "2013年5月20日 9時", Fields(2013, 5, 20, 9)},
+        {"units, the date alone", units, "2013年5月20日", Fields(2013, 5, 20)},
+        {"units, the last unit left out", units, "2013年5月20 9時1分2",
+         Fields(2013, 5, 20, 9, 1, 2)},
+        {"units, afternoon marker", units, "2013年5月20日 PM 9時1分2秒",
+         Fields(2013, 5, 20, 21, 1, 2)},
+        {"units, two-digit year", units2, "60年03月02日 10時00分00秒", Fields(2060, 3, 2, 10)},
+        {"units, time alone", units, "14時05分09秒", Fields(1899, 12, 30, 14, 5, 9)},
+        {"the pattern's own order", yearDayMonth, "2013.20.05 09:01:02",
+         Fields(2013, 5, 20, 9, 1, 2)},
         {"day/month/year", Settings("d/m/yyyy", "/"), "3/2/2013 14:05:09",
          Fields(2013, 2, 3, 14, 5, 9)},
         {"year-month-day", ymd, "2013-03-02 14:05:09", Fields(2013, 3, 2, 14, 5, 9)},
@@ -146,6 +172,8 @@ TEST(FormatSettingsTest, ParsePreviewDateFailures)
     const FormatSettings mdy = Settings("m/d/yyyy", "/");
     const FormatSettings dmy = Settings("dd/mm/yyyy", ".");
     const FormatSettings names = Settings("dd mmm yyyy", "/");
+    FormatSettings units = Settings("yyyy\"年\"mm\"月\"dd\"日\"", "/");
+    units.longTimeFormat = "hh\"時\"mm\"分\"ss\"秒\"";
     const std::string namesText =
         FormatPreviewDate(EncodeDateTime(Fields(2013, 3, 2, 14, 5, 9)), names);
     const struct {
@@ -167,6 +195,11 @@ TEST(FormatSettingsTest, ParsePreviewDateFailures)
         {"a separator without its number", mdy, "3/2/2013 14:"},
         {"a date separator without its number", mdy, "3/2/"},
         {"time alone with trailing text", mdy, "14:05 x"},
+        {"another unit between the fields", units, "2013年05年20日 09時01分02秒"},
+        {"no unit between the fields", units, "2013 05 20 09:01:02"},
+        {"units, two numbers", units, "05月20日 09時01分02秒"},
+        {"units, 31 April", units, "2013年04月31日 09時01分02秒"},
+        {"units, minute 60", units, "2013年04月30日 09時60分02秒"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -186,10 +219,10 @@ TEST(FormatSettingsTest, ProgramFormatSettings)
         const char* regional;
         const char* expected;
     } kCases[] = {
-        {"M/d/yyyy", "M/d/yyyy"},         {"dd/MM/yy", "dd/MM/yyyy"},
-        {"d/MMM/yyyy", "d/mm/yyyy"},      {"dd/MMMM/y", "dd/mm/yyyy"},
-        {"yy/mm/dd", "yyyy/mm/dd"},       {"'Day' d/m/yy", "'Day' d/m/yyyy"},
-        {"dddd, d/M/yyyy", ", d/M/yyyy"},
+        {"M/d/yyyy", "M/d/yyyy"},       {"dd/MM/yy", "dd/MM/yyyy"},
+        {"d/MMM/yyyy", "d/mm/yyyy"},    {"dd/MMMM/y", "dd/mm/yyyy"},
+        {"yy/mm/dd", "yyyy/mm/dd"},     {"'Day' d/m/yy", "'Day' d/m/yyyy"},
+        {"dddd, d/M/yyyy", "d/M/yyyy"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.regional);
