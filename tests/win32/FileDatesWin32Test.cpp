@@ -51,7 +51,7 @@ TEST_F(FileDatesWin32Test, ApplyDatesWritesAndRefreshesAndReportsAReadOnlyFileTw
                                {"d", "2016/01/01 00:00:00"}});
     ASSERT_TRUE(DeleteFileW(Path(L"gone").c_str()));
     ApplyDates(
-        rows, [] { return TimeKinds{}; }, kFormat, 2024, Reporter());
+        rows, [] { return TimeKinds{}; }, kFormat, 2024, {"state", CurrentTime()}, Reporter());
 
     EXPECT_EQ(reports, (Texts{"Error opening readonly", "Error opening gone",
                               "Error opening readonly", "Error opening gone"}));
