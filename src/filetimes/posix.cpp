@@ -346,10 +346,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
 
 std::string CurrentDirectory()
 {
+    // A removed folder fails with ENOENT; a folder outside this process's root comes back
+    // as "(unreachable)/..." from older C libraries. Both are no folder to name files by.
+    const auto absolute = [](const char* path) { return path[0] == '/' ? path : ""; };
     // Asked once per list entry: the common case needs no heap buffer.
     char path[4096];
     if (getcwd(path, sizeof path) != nullptr)
-        return path;
+        return absolute(path);
     if (errno != ERANGE)
         return {};
     std::vector<char> buffer(2 * sizeof path);
@@ -358,7 +361,7 @@ std::string CurrentDirectory()
             return {};
         buffer.resize(buffer.size() * 2);
     }
-    return buffer.data();
+    return absolute(buffer.data());
 }
 
 std::string ProgramPath()

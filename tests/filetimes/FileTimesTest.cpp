@@ -402,6 +402,22 @@ TEST_F(FileTimesTest, CurrentDirectoryAndProgramPathAreAbsolute)
     EXPECT_TRUE(FileExists(program));
 }
 
+// Started from a folder that was removed: the list's full names stay as they are, so
+// every file can still be opened, and a relative one is not turned into one under "/".
+TEST_F(FileTimesTest, ARemovedCurrentFolderLeavesNamesAsTheListGivesThem)
+{
+    const std::string file = MakeFile("a.txt");
+    const std::string gone = MakeFolder("gone");
+    std::filesystem::current_path(gone);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    EXPECT_EQ(CurrentDirectory(), "");
+    const FileListBuild built = BuildFileList({file, "sub/b.txt", gone + "/c.txt"}, ProgramPath(),
+                                              true, file, CurrentDirectory, kPathStyle);
+    EXPECT_EQ(built.entries, (std::vector<std::string>{file, "sub/b.txt", gone + "/c.txt"}));
+    EXPECT_EQ(built.preselectIndex, 0);
+    EXPECT_EQ(ReadFileDate(built.entries[0]).failure, ReadFailure::None);
+}
+
 TEST_F(FileTimesTest, RegionalSettingsComeFromTheUsersLocale)
 {
     const std::string build =
