@@ -48,9 +48,11 @@ struct TimeKinds {
 enum class WriteFailure { None, Open, SetTime };
 
 // Writes the local calendar time (converted to UTC by the zone rules at that date) into
-// the chosen times of the named file; unchosen times stay exactly as they were. Never
-// opens the file for writing and never changes its content. On SetTime failure none of
-// the file's times has changed.
+// the chosen times of the named file; a time the clocks show twice is the occurrence the
+// file's own last-write time lies in when that time shows it, else the first, and a time
+// the clocks skip counts by the offset before the change. Unchosen times stay exactly as
+// they were. Never opens the file for writing and never changes its content. On SetTime
+// failure none of the file's times has changed.
 WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, TimeKinds kinds);
 
 // True when the platform can set a file's creation time only on some file systems.
