@@ -10,6 +10,8 @@
 
 #include "core/CommandLine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -107,8 +109,19 @@ FileDate ToLocalFields(const FILETIME& utc)
     return {ReadFailure::None, FieldsOf(localTime)};
 }
 
-// Local calendar fields as a UTC file time by the rules in force at that date.
-bool ToUtcFileTime(const DateFields& local, FILETIME* utc)
+int64_t TicksOf(const FILETIME& time)
+{
+    return static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+FILETIME FileTimeOf(int64_t ticks)
+{
+    const auto bits = static_cast<uint64_t>(ticks);
+    return {static_cast<DWORD>(bits & 0xFFFFFFFFu), static_cast<DWORD>(bits >> 32)};
+}
+
+// The local clock's reading as 100 ns ticks since 1601, as if the clock showed UTC.
+bool ClockTicks(const DateFields& local, int64_t* ticks)
 {
     SYSTEMTIME localTime{};
     localTime.wYear = local.year;
@@ -117,9 +130,62 @@ bool ToUtcFileTime(const DateFields& local, FILETIME* utc)
     localTime.wHour = local.hour;
     localTime.wMinute = local.minute;
     localTime.wSecond = local.second;
-    SYSTEMTIME utcTime;
-    return TzSpecificLocalTimeToSystemTimeEx(LocalZone(), &localTime, &utcTime) &&
-           SystemTimeToFileTime(&utcTime, utc);
+    FILETIME clock;
+    if (!SystemTimeToFileTime(&localTime, &clock))
+        return false;
+    *ticks = TicksOf(clock);
+    return true;
+}
+
+// The offset from UTC in force at a UTC moment, in ticks.
+bool OffsetAt(int64_t utc, int64_t* offset)
+{
+    const FILETIME utcTime = FileTimeOf(utc);
+    SYSTEMTIME utcFields, localFields;
+    FILETIME localTime;
+    if (!FileTimeToSystemTime(&utcTime, &utcFields) ||
+        !SystemTimeToTzSpecificLocalTimeEx(LocalZone(), &utcFields, &localFields) ||
+        !SystemTimeToFileTime(&localFields, &localTime))
+        return false;
+    *offset = TicksOf(localTime) - utc;
+    return true;
+}
+
+bool ShowsFields(int64_t utc, const DateFields& local)
+{
+    const FileDate shown = ToLocalFields(FileTimeOf(utc));
+    const DateFields& f = shown.local;
+    return shown.failure == ReadFailure::None && f.year == local.year && f.month == local.month &&
+           f.day == local.day && f.hour == local.hour && f.minute == local.minute &&
+           f.second == local.second;
+}
+
+// Local calendar fields as a UTC file time by the rules in force at that date, the same
+// every time. A time the clocks show twice is the occurrence `own` (the file's last-write
+// time) lies in when `own` shows these fields, else the first; a time the clocks skip
+// counts by the offset before the change, so it reads back as the clock shows it that
+// much later (02:30 in the gap as 03:30).
+bool ToUtcFileTime(const DateFields& local, const FILETIME& own, FILETIME* utc)
+{
+    constexpr int64_t kSecond = 10000000, kDay = 86400 * kSecond;
+    int64_t clock, before, after;
+    // Offsets lie within a day of UTC, so these two are the ones before and after any
+    // change of offset that the time falls near.
+    if (!ClockTicks(local, &clock) || clock < kDay || !OffsetAt(clock - kDay, &before) ||
+        !OffsetAt(clock + kDay, &after))
+        return false;
+    const int64_t early = clock - before, late = clock - after;
+    const int64_t ownSecond = TicksOf(own) - TicksOf(own) % kSecond;
+    const bool showsEarly = ShowsFields(early, local), showsLate = ShowsFields(late, local);
+    int64_t ticks;
+    if (showsEarly && showsLate)
+        ticks = ownSecond == early || ownSecond == late ? ownSecond : std::min(early, late);
+    else
+        ticks = showsLate ? late : early;
+    if (ticks < 0)
+        return false;
+    *utc = FileTimeOf(ticks);
+    return true;
 }
 
 // The last-write time of the entry a directory search finds, for a file that is locked.
@@ -170,14 +236,16 @@ bool IsFolder(DWORD attributes)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// A file whose times may be written: no folder, not read-only, and writable attributes.
+// A file whose times may be written: no folder, not read-only; its times can be read and
+// written through the handle.
 HANDLE OpenForTimes(const std::string& name)
 {
     const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes) ||
         (attributes & FILE_ATTRIBUTE_READONLY))
         return INVALID_HANDLE_VALUE;
-    return OpenExisting(name, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    return OpenExisting(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
 bool OpensForReading(const std::string& name)
@@ -330,8 +398,9 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     const FileHandle file(OpenForTimes(name));
     if (!file.valid())
         return WriteFailure::Open;
-    FILETIME utc;
-    if (!ToUtcFileTime(local, &utc))
+    FILETIME own{}, utc;
+    GetFileTime(file.get(), nullptr, nullptr, &own); // none: the first of a repeated hour
+    if (!ToUtcFileTime(local, own, &utc))
         return WriteFailure::SetTime;
     const bool written =
         SetFileTime(file.get(), kinds.creation ? &utc : nullptr, kinds.lastAccess ? &utc : nullptr,
