@@ -277,7 +277,7 @@ FileListBuild TForm1::buildFileList() const
 
 void TForm1::fillPreviewRows(const FileListBuild& fileList)
 {
-    const auto report = [](const std::string& text) { ui::ShowMessage(Text(text)); };
+    const auto report = [this](const std::string& text) { showBox(Text(text)); };
     filetimes::FilledRows filled =
         filetimes::FillPreviewRows(fileList.entries, fileList.preselectIndex, m_format, report);
     m_rows.assign(std::move(filled.rows));
@@ -332,6 +332,8 @@ bool TForm1::anyComponentChecked() const
 
 void TForm1::react(const std::function<void()>& reaction)
 {
+    if (m_boxesOpen > 0)
+        return;
     ++m_reactionDepth;
     try {
         reaction();
@@ -344,8 +346,15 @@ void TForm1::react(const std::function<void()>& reaction)
     try {
         std::rethrow_exception(std::exchange(m_nestedError, nullptr));
     } catch (const std::exception& error) {
-        ui::ShowErrorBox(QString::fromUtf8(error.what()));
+        showBox(ui::ErrorBoxText(QString::fromUtf8(error.what())), ui::MessageIcon::Error);
     }
+}
+
+void TForm1::showBox(const QString& text, ui::MessageIcon icon)
+{
+    ++m_boxesOpen;
+    ui::ShowMessage(text, icon);
+    --m_boxesOpen;
 }
 
 void TForm1::rethrowNested()
@@ -473,7 +482,7 @@ void TForm1::StartButtonClick()
             return filetimes::TimeKinds{cbCreation->isChecked(), cbLastAccess->isChecked(),
                                         cbLastWrite->isChecked()};
         };
-        const auto report = [](const std::string& text) { ui::ShowMessage(Text(text)); };
+        const auto report = [this](const std::string& text) { showBox(Text(text)); };
         filetimes::ApplyDates(m_rows, kinds, m_format, filetimes::CurrentYear(), report);
     });
 }

@@ -77,18 +77,24 @@ std::optional<DateFields> NewDateOf(const PreviewRow& row, const FormatSettings&
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const ReportFailure& report)
 {
-    for (int i = 0; i < rows.count(); ++i) {
-        const auto local = NewDateOf(rows[i], format, currentYear, report);
+    // Every file gets the text its row showed when the action began, whatever a report's
+    // message box lets happen to the column meanwhile.
+    std::vector<PreviewRow> shown;
+    shown.reserve(static_cast<size_t>(rows.count()));
+    for (int i = 0; i < rows.count(); ++i)
+        shown.push_back({rows.fileName(i), {}, rows[i].newDate});
+    for (const PreviewRow& row : shown) {
+        const auto local = NewDateOf(row, format, currentYear, report);
         if (!local)
             continue;
-        switch (WriteFileTimes(rows.fileName(i), *local, kinds())) {
+        switch (WriteFileTimes(row.fileName, *local, kinds())) {
         case WriteFailure::None:
             break;
         case WriteFailure::Open:
-            report(kErrorOpening + rows.fileName(i));
+            report(kErrorOpening + row.fileName);
             break;
         case WriteFailure::SetTime:
-            report(kErrorSettingTime + rows.fileName(i));
+            report(kErrorSettingTime + row.fileName);
             break;
         }
     }

@@ -40,9 +40,10 @@ struct FilledRows {
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
                            const FormatSettings& format, const ReportFailure& report);
 
-// Writes every row's New date into the chosen times of its file (the kinds are asked for
-// each file), then refreshes the Old dates from the files. A New date text that cannot be
-// read back ends the whole action with its EConvertError, before the refresh.
+// Writes every row's New date, as the rows show them when it is called, into the chosen
+// times of its file (the kinds are asked for each file), then refreshes the Old dates from the
+// files. A New date text that cannot be read back ends the whole action with its EConvertError,
+// before the refresh.
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const ReportFailure& report);
 
