@@ -2,9 +2,10 @@
 # Installs what Kairon needs to build, run and test, with apt-get, when it is missing.
 set -euo pipefail
 
-# clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh).
+# clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh); xvfb, xauth
+# and xdotool run the end-to-end tests (tests/e2e) with real keys.
 packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
-          xvfb xauth fonts-dejavu-core fonts-liberation2 clang libclang-rt-14-dev)
+          xvfb xauth xdotool fonts-dejavu-core fonts-liberation2 clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
