@@ -346,14 +346,16 @@ void TForm1::react(const std::function<void()>& reaction)
     try {
         std::rethrow_exception(std::exchange(m_nestedError, nullptr));
     } catch (const std::exception& error) {
-        showBox(ui::ErrorBoxText(QString::fromUtf8(error.what())), ui::MessageIcon::Error);
+        ++m_boxesOpen;
+        ui::ShowErrorBox(QString::fromUtf8(error.what()));
+        --m_boxesOpen;
     }
 }
 
-void TForm1::showBox(const QString& text, ui::MessageIcon icon)
+void TForm1::showBox(const QString& text)
 {
     ++m_boxesOpen;
-    ui::ShowMessage(text, icon);
+    ui::ShowMessage(text);
     --m_boxesOpen;
 }
 

@@ -11,7 +11,6 @@
 #include "core/FormatSettings.h"
 #include "core/PreviewRows.h"
 #include "core/Recoding.h"
-#include "ui/Dialogs.h"
 
 class QCheckBox;
 class QLabel;
@@ -154,7 +153,7 @@ class TForm1 : public QWidget, private ComponentSettings {
     void rethrowNested();
     // A message box of the window; while one is open no reaction runs, so nothing that the
     // box sets off (the focus leaving a field) recomputes the rows behind it.
-    void showBox(const QString& text, ui::MessageIcon icon = ui::MessageIcon::None);
+    void showBox(const QString& text);
 
     StartupArguments m_startup;
     FormatSettings m_format;
