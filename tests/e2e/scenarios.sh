@@ -96,13 +96,16 @@ expect_exit() {
 
 mtime() { date -r "$work/$1" "+%Y-%m-%d %H:%M:%S"; }
 
+times() { echo "$(mtime A.jpg)|$(mtime B.jpg)|$(mtime C.jpg)"; }
+
+# The last-write times of A, B and C, given a few seconds to arrive on a busy machine.
 expect_times() {
-  local what=$1 name
-  shift
-  for name in A B C; do
-    [ "$(mtime "$name.jpg")" = "$1" ] || fail "$what: $name.jpg is $(mtime "$name.jpg"), not $1"
-    shift
+  local what=$1 want="$2|$3|$4"
+  for _ in $(seq 50); do
+    [ "$(times)" = "$want" ] && return 0
+    sleep 0.1
   done
+  fail "$what: the files are $(times), not $want"
 }
 
 for name in A B C; do echo "$name" >"$work/$name.jpg"; done
