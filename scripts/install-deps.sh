@@ -5,6 +5,8 @@ set -euo pipefail
 # One line per purpose, so that each can be read (and merged) on its own.
 packages=(cmake g++ make qt6-base-dev libgl-dev libgtest-dev xvfb xauth
           fonts-dejavu-core fonts-liberation2)
+# xdotool gives the end-to-end tests (tests/e2e) real keys.
+packages+=(xdotool)
 # clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh).
 packages+=(clang libclang-rt-14-dev)
 # The benchmarks (scripts/bench.sh): Google Benchmark; libfuse3 and fuse3 give it its

@@ -284,7 +284,7 @@ FileListBuild TForm1::buildFileList() const
 
 void TForm1::fillPreviewRows(const FileListBuild& fileList)
 {
-    const auto report = [](const std::string& text) { ui::ShowMessage(Text(text)); };
+    const auto report = [this](const std::string& text) { showBox(Text(text)); };
     filetimes::FilledRows filled =
         filetimes::FillPreviewRows(fileList.entries, fileList.preselectIndex, m_format, report);
     m_rows.assign(std::move(filled.rows));
@@ -339,6 +339,8 @@ bool TForm1::anyComponentChecked() const
 
 void TForm1::react(const std::function<void()>& reaction)
 {
+    if (m_boxesOpen > 0)
+        return;
     ++m_reactionDepth;
     try {
         reaction();
@@ -351,8 +353,17 @@ void TForm1::react(const std::function<void()>& reaction)
     try {
         std::rethrow_exception(std::exchange(m_nestedError, nullptr));
     } catch (const std::exception& error) {
+        ++m_boxesOpen;
         ui::ShowErrorBox(QString::fromUtf8(error.what()));
+        --m_boxesOpen;
     }
+}
+
+void TForm1::showBox(const QString& text)
+{
+    ++m_boxesOpen;
+    ui::ShowMessage(text);
+    --m_boxesOpen;
 }
 
 void TForm1::rethrowNested()
@@ -480,7 +491,7 @@ void TForm1::StartButtonClick()
             return filetimes::TimeKinds{cbCreation->isChecked(), cbLastAccess->isChecked(),
                                         cbLastWrite->isChecked()};
         };
-        const auto report = [](const std::string& text) { ui::ShowMessage(Text(text)); };
+        const auto report = [this](const std::string& text) { showBox(Text(text)); };
         // The journal is kept even when a New date ends the action after some files.
         std::string journal;
         const auto keep = qScopeGuard([&] {
@@ -503,20 +514,20 @@ void TForm1::UndoLastStart()
         }
         const std::string journal = m_journals.back();
         m_journals.pop_back();
-        const auto report = [](filetimes::RestoreFailure failure,
-                               const filetimes::JournalEntry& entry, const std::string&) {
-            ui::ShowMessage(Text(filetimes::RestoreFailurePhrase(failure) +
-                                 ShownName(entry.name, filetimes::kPathStyle)));
+        const auto report = [this](filetimes::RestoreFailure failure,
+                                   const filetimes::JournalEntry& entry, const std::string&) {
+            showBox(Text(filetimes::RestoreFailurePhrase(failure) +
+                         ShownName(entry.name, filetimes::kPathStyle)));
         };
         std::string error;
         const auto counts = filetimes::TakeBackJournal(journal, report, &error);
         if (!error.empty())
-            ui::ShowMessage(Text((counts ? "The journal could not be marked as taken back: "
-                                         : "The journal of that Start cannot be read: ") +
-                                 error));
+            showBox(Text((counts ? "The journal could not be marked as taken back: "
+                                 : "The journal of that Start cannot be read: ") +
+                         error));
         if (counts)
-            filetimes::RefreshOldDates(
-                m_rows, m_format, [](const std::string& text) { ui::ShowMessage(Text(text)); });
+            filetimes::RefreshOldDates(m_rows, m_format,
+                                       [this](const std::string& text) { showBox(Text(text)); });
     });
 }
 

@@ -157,6 +157,9 @@ class TForm1 : public QWidget, private ComponentSettings {
     void react(const std::function<void()>& reaction);
     // Ends the current reaction with the error of a reaction nested in it, if any.
     void rethrowNested();
+    // A message box of the window; while one is open no reaction runs, so nothing that the
+    // box sets off (the focus leaving a field) recomputes the rows behind it.
+    void showBox(const QString& text);
 
     StartupArguments m_startup;
     FormatSettings m_format;
@@ -167,6 +170,7 @@ class TForm1 : public QWidget, private ComponentSettings {
     bool m_shown = false;
     bool m_terminated = false;
     int m_reactionDepth = 0;
+    int m_boxesOpen = 0;
     std::exception_ptr m_nestedError;
     // The journals of the Starts made in this window and not yet taken back, oldest first.
     std::vector<std::string> m_journals;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kairon {
@@ -20,7 +21,8 @@ struct FileListBuild {
 
 // Drops folder entries (trailing separator) and the program's own file, finds the
 // entry equal to the name to preselect (the last match wins, hasPreselect false: none),
-// and makes every entry relative to the directory currentDirectory() returns at that moment.
+// and makes every entry relative to the directory currentDirectory() returns at that moment;
+// while it returns an empty text (the folder cannot be read) entries stay as they are.
 template <class CurrentDirectory>
 FileListBuild BuildFileList(std::vector<std::string> entries, const std::string& programPath,
                             bool hasPreselect, const std::string& preselectName,
@@ -50,7 +52,11 @@ FileListBuild BuildFileList(std::vector<std::string> entries, const std::string&
         if (hasPreselect && entry == preselectName)
             result.preselectIndex = static_cast<int32_t>(result.entries.size());
         std::string base = currentDirectory();
-        if (base.empty() || base.back() != separator)
+        if (base.empty()) { // the current folder cannot be read (removed): keep the name
+            result.entries.push_back(std::move(entry));
+            continue;
+        }
+        if (base.back() != separator)
             base += separator;
         result.entries.push_back(RelativeName(entry, base, style));
     }

@@ -187,7 +187,7 @@ StartPlan PlanStart(const PreviewRows& rows, const std::function<TimeKinds()>& k
         }
         row.kinds = kinds();
         const auto before = ReadExactTimes(rows.fileName(i), row.kinds);
-        const auto written = UtcFileTime(row.local);
+        const auto written = UtcFileTime(rows.fileName(i), row.local);
         // A file with no UTC time for its date gets nothing written and needs no record.
         if (!before)
             row.step = RowStep::Unopenable;

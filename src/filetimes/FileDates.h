@@ -51,11 +51,12 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
                            const FormatSettings& format, const ReportFailure& report);
 
 // Writes the journal of the Start into place.folder and flushes it; then writes every row's
-// New date into the chosen times of its file (the kinds are asked for each file, all before
-// the first file changes), then refreshes the Old dates from the files. *journalPath gets the
-// journal's path as soon as it is written. A journal that cannot be written is reported and
-// ends the action before anything changes. A New date text that cannot be read back ends
-// the whole action with its EConvertError, before the refresh.
+// New date, as the rows show them when it is called, into the chosen times of its file (the
+// kinds are asked for each file, all before the first file changes), then refreshes the Old
+// dates from the files. *journalPath gets the journal's path as soon as it is written. A
+// journal that cannot be written is reported and ends the action before anything changes. A
+// New date text that cannot be read back ends the whole action with its EConvertError, before
+// the refresh.
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
                 const ReportFailure& report, std::string* journalPath = nullptr);

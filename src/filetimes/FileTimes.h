@@ -50,9 +50,11 @@ struct TimeKinds {
 enum class WriteFailure { None, Open, SetTime };
 
 // Writes the local calendar time (converted to UTC by the zone rules at that date) into
-// the chosen times of the named file; unchosen times stay exactly as they were. Never
-// opens the file for writing and never changes its content. On SetTime failure none of
-// the file's times has changed.
+// the chosen times of the named file; a time the clocks show twice is the occurrence the
+// file's own last-write time lies in when that time shows it, else the first, and a time
+// the clocks skip counts by the offset before the change. Unchosen times stay exactly as
+// they were. Never opens the file for writing and never changes its content. On SetTime
+// failure none of the file's times has changed.
 WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, TimeKinds kinds);
 
 // A point in UTC time to the file system's full precision: seconds since 1970-01-01 00:00
@@ -70,9 +72,9 @@ struct ExactTimes {
     friend bool operator==(const ExactTimes&, const ExactTimes&) = default;
 };
 
-// The UTC time that WriteFileTimes writes for a local calendar time; nullopt when it
-// writes none (the date has no UTC time a file can hold).
-std::optional<ExactTime> UtcFileTime(const DateFields& local);
+// The UTC time that WriteFileTimes writes for a local calendar time into the named file (as
+// it stands now); nullopt when it writes none (the date has no UTC time a file can hold).
+std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& local);
 
 // The chosen times of the named file (a link's target) at full precision; nullopt when the
 // file fails the open test of WriteFileTimes. A creation time the file system does not keep

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -71,8 +72,8 @@ DateFields FieldsOf(const struct tm& local, long nanoseconds)
 // Seconds from 1601-01-01 to 1970-01-01, both UTC: the earliest time the Windows build can write.
 constexpr int64_t kFileTimeEpochOffset = 11644473600;
 
-// Local fields to UTC seconds by the zone rules in force at that date.
-bool ToUtcSeconds(const DateFields& local, time_t* seconds)
+// The local clock's reading as a count of seconds, as if the clock showed UTC.
+time_t ClockSeconds(const DateFields& local)
 {
     struct tm broken {};
     broken.tm_year = local.year - 1900;
@@ -81,11 +82,38 @@ bool ToUtcSeconds(const DateFields& local, time_t* seconds)
     broken.tm_hour = local.hour;
     broken.tm_min = local.minute;
     broken.tm_sec = local.second;
-    broken.tm_isdst = -1;
-    // (time_t)-1 is also a valid second; only an untouched tm_wday means failure.
-    broken.tm_wday = -1;
-    *seconds = mktime(&broken);
-    return broken.tm_wday != -1 && *seconds >= -kFileTimeEpochOffset;
+    return timegm(&broken);
+}
+
+bool ShowsFields(time_t seconds, const DateFields& local)
+{
+    struct tm shown;
+    return ToLocalTm(seconds, &shown) && shown.tm_year == local.year - 1900 &&
+           shown.tm_mon == local.month - 1 && shown.tm_mday == local.day &&
+           shown.tm_hour == local.hour && shown.tm_min == local.minute &&
+           shown.tm_sec == local.second;
+}
+
+// Local fields to UTC seconds by the zone rules in force at that date, the same every
+// time (mktime's guess depends on the calls before it). A time the clocks show twice is
+// the occurrence `own` (the file's last-write second) lies in when `own` shows these
+// fields, else the first; a time the clocks skip counts by the offset before the change,
+// so it reads back as the clock shows it that much later (02:30 in the gap as 03:30).
+bool ToUtcSeconds(const DateFields& local, time_t own, time_t* seconds)
+{
+    const time_t clock = ClockSeconds(local);
+    // Offsets lie within a day of UTC, so these two are the ones before and after any
+    // change of offset that the time falls near.
+    struct tm before, after;
+    if (!ToLocalTm(clock - 86400, &before) || !ToLocalTm(clock + 86400, &after))
+        return false;
+    const time_t early = clock - before.tm_gmtoff, late = clock - after.tm_gmtoff;
+    const bool showsEarly = ShowsFields(early, local), showsLate = ShowsFields(late, local);
+    if (showsEarly && showsLate)
+        *seconds = own == early || own == late ? own : std::min(early, late);
+    else
+        *seconds = showsLate ? late : early;
+    return *seconds >= -kFileTimeEpochOffset;
 }
 
 using FileTimeRecord = std::array<unsigned char, 8>;
@@ -328,7 +356,7 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     if (!MayOpen(name, OpenFor::Write, &info))
         return WriteFailure::Open;
     time_t seconds;
-    if (!ToUtcSeconds(local, &seconds))
+    if (!ToUtcSeconds(local, info.st_mtim.tv_sec, &seconds))
         return WriteFailure::SetTime;
     // A file system may apply a change and still report a failure, so every failure puts
     // back what was there: a failed file keeps all its times.
@@ -351,10 +379,15 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     return WriteFailure::SetTime;
 }
 
-std::optional<ExactTime> UtcFileTime(const DateFields& local)
+std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& local)
 {
+    // The file's own last-write second picks the occurrence of a repeated hour, as in
+    // WriteFileTimes; a file that cannot be asked gets the first.
+    struct stat info;
+    const time_t own =
+        stat(name.c_str(), &info) == 0 ? info.st_mtim.tv_sec : std::numeric_limits<time_t>::min();
     time_t seconds;
-    if (!ToUtcSeconds(local, &seconds))
+    if (!ToUtcSeconds(local, own, &seconds))
         return std::nullopt;
     return ExactTime{static_cast<int64_t>(seconds), 0};
 }
@@ -501,10 +534,13 @@ std::string StateFolder()
 
 std::string CurrentDirectory()
 {
+    // A removed folder fails with ENOENT; a folder outside this process's root comes back
+    // as "(unreachable)/..." from older C libraries. Both are no folder to name files by.
+    const auto absolute = [](const char* path) { return path[0] == '/' ? path : ""; };
     // Asked once per list entry: the common case needs no heap buffer.
     char path[4096];
     if (getcwd(path, sizeof path) != nullptr)
-        return path;
+        return absolute(path);
     if (errno != ERANGE)
         return {};
     std::vector<char> buffer(2 * sizeof path);
@@ -513,7 +549,7 @@ std::string CurrentDirectory()
             return {};
         buffer.resize(buffer.size() * 2);
     }
-    return buffer.data();
+    return absolute(buffer.data());
 }
 
 std::string ProgramPath()

@@ -13,6 +13,7 @@
 #include "core/NameLength.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -138,8 +139,19 @@ FileDate ToLocalFields(const FILETIME& utc)
     return {ReadFailure::None, FieldsOf(localTime)};
 }
 
-// Local calendar fields as a UTC file time by the rules in force at that date.
-bool ToUtcFileTime(const DateFields& local, FILETIME* utc)
+int64_t TicksOf(const FILETIME& time)
+{
+    return static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+FILETIME FileTimeOf(int64_t ticks)
+{
+    const auto bits = static_cast<uint64_t>(ticks);
+    return {static_cast<DWORD>(bits & 0xFFFFFFFFu), static_cast<DWORD>(bits >> 32)};
+}
+
+// The local clock's reading as 100 ns ticks since 1601, as if the clock showed UTC.
+bool ClockTicks(const DateFields& local, int64_t* ticks)
 {
     SYSTEMTIME localTime{};
     localTime.wYear = local.year;
@@ -148,11 +160,63 @@ bool ToUtcFileTime(const DateFields& local, FILETIME* utc)
     localTime.wHour = local.hour;
     localTime.wMinute = local.minute;
     localTime.wSecond = local.second;
-    SYSTEMTIME utcTime;
+    FILETIME clock;
+    if (!SystemTimeToFileTime(&localTime, &clock))
+        return false;
+    *ticks = TicksOf(clock);
+    return true;
+}
+
+// The offset from UTC in force at a UTC moment, in ticks, by the rules of that year.
+bool OffsetAt(int64_t utc, int64_t* offset)
+{
+    const FILETIME utcTime = FileTimeOf(utc);
+    SYSTEMTIME utcFields, localFields;
+    FILETIME localTime;
     TIME_ZONE_INFORMATION zone;
-    return ZoneForYear(local.year, &zone) &&
-           TzSpecificLocalTimeToSystemTime(&zone, &localTime, &utcTime) &&
-           SystemTimeToFileTime(&utcTime, utc);
+    if (!FileTimeToSystemTime(&utcTime, &utcFields) || !ZoneForYear(utcFields.wYear, &zone) ||
+        !SystemTimeToTzSpecificLocalTime(&zone, &utcFields, &localFields) ||
+        !SystemTimeToFileTime(&localFields, &localTime))
+        return false;
+    *offset = TicksOf(localTime) - utc;
+    return true;
+}
+
+bool ShowsFields(int64_t utc, const DateFields& local)
+{
+    const FileDate shown = ToLocalFields(FileTimeOf(utc));
+    const DateFields& f = shown.local;
+    return shown.failure == ReadFailure::None && f.year == local.year && f.month == local.month &&
+           f.day == local.day && f.hour == local.hour && f.minute == local.minute &&
+           f.second == local.second;
+}
+
+// Local calendar fields as a UTC file time by the rules in force at that date, the same
+// every time. A time the clocks show twice is the occurrence `own` (the file's last-write
+// time) lies in when `own` shows these fields, else the first; a time the clocks skip
+// counts by the offset before the change, so it reads back as the clock shows it that
+// much later (02:30 in the gap as 03:30).
+bool ToUtcFileTime(const DateFields& local, const FILETIME& own, FILETIME* utc)
+{
+    constexpr int64_t kSecond = 10000000, kDay = 86400 * kSecond;
+    int64_t clock, before, after;
+    // Offsets lie within a day of UTC, so these two are the ones before and after any
+    // change of offset that the time falls near.
+    if (!ClockTicks(local, &clock) || clock < kDay || !OffsetAt(clock - kDay, &before) ||
+        !OffsetAt(clock + kDay, &after))
+        return false;
+    const int64_t early = clock - before, late = clock - after;
+    const int64_t ownSecond = TicksOf(own) - TicksOf(own) % kSecond;
+    const bool showsEarly = ShowsFields(early, local), showsLate = ShowsFields(late, local);
+    int64_t ticks;
+    if (showsEarly && showsLate)
+        ticks = ownSecond == early || ownSecond == late ? ownSecond : std::min(early, late);
+    else
+        ticks = showsLate ? late : early;
+    if (ticks < 0)
+        return false;
+    *utc = FileTimeOf(ticks);
+    return true;
 }
 
 // The last-write time of the entry a directory search finds, for a file that is locked.
@@ -345,10 +409,11 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     const FileHandle file(OpenForTimes(name));
     if (!file.valid())
         return WriteFailure::Open;
+    // The file's own last-write time picks the occurrence of a repeated hour.
     FILETIME utc;
     FileTimes before;
-    if (!ToUtcFileTime(local, &utc) ||
-        !GetFileTime(file.get(), &before.creation, &before.lastAccess, &before.lastWrite))
+    if (!GetFileTime(file.get(), &before.creation, &before.lastAccess, &before.lastWrite) ||
+        !ToUtcFileTime(local, before.lastWrite, &utc))
         return WriteFailure::SetTime;
     if (SetChosenTimes(file.get(), {utc, utc, utc}, kinds))
         return WriteFailure::None;
@@ -358,10 +423,15 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     return WriteFailure::SetTime;
 }
 
-std::optional<ExactTime> UtcFileTime(const DateFields& local)
+std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& local)
 {
-    FILETIME utc;
-    if (!ToUtcFileTime(local, &utc))
+    // The file's own last-write time picks the occurrence of a repeated hour, as in
+    // WriteFileTimes; a file that cannot be asked gets the first.
+    FILETIME own{}, utc;
+    const FileHandle file(OpenForTimes(name));
+    if (file.valid())
+        GetFileTime(file.get(), nullptr, nullptr, &own);
+    if (!ToUtcFileTime(local, own, &utc))
         return std::nullopt;
     return ExactOf(utc);
 }

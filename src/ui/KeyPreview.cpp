@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <utility>
 
 namespace kairon::ui {
@@ -16,12 +17,26 @@ QChar AccessKey(const QString& caption)
     return at >= 0 && at + 1 < caption.size() ? caption[at + 1].toLower() : QChar();
 }
 
-// Ctrl and Alt with a letter type no character: they are commands and access keys.
-bool TypesCharacter(const QKeyEvent& event)
+constexpr Qt::KeyboardModifiers kAccessModifiers = Qt::AltModifier | Qt::MetaModifier;
+
+bool PrintsCharacter(const QKeyEvent& event)
 {
     const QString text = event.text();
-    return text.size() == 1 && text[0].isPrint() &&
-           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    return text.size() == 1 && text[0].isPrint();
+}
+
+// Ctrl, Alt and Meta with a letter type no character: they are commands and access keys.
+bool TypesCharacter(const QKeyEvent& event)
+{
+    return PrintsCharacter(event) &&
+           !(event.modifiers() & (Qt::ControlModifier | kAccessModifiers));
+}
+
+// Alt or Meta with a character: an access key. One that an enabled control took never
+// arrives as a key press (Qt's shortcuts come first), so one that arrives named none.
+bool MissedAccessKey(const QKeyEvent& event)
+{
+    return PrintsCharacter(event) && (event.modifiers() & kAccessModifiers);
 }
 
 } // namespace
@@ -47,21 +62,47 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || m_forwarding || !isFirstDelivery(watched))
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (handleAccessKey(key))
+    if (pressFocusedButton(key) || handleAccessKey(key))
         return true;
     const bool typed = TypesCharacter(key);
     if (watched != m_list) {
+        if (MissedAccessKey(key)) {
+            missAccessKey();
+            return true;
+        }
         if (typed)
             m_keyPress(key.text()[0]);
         return false;
     }
     m_listKeyDown(key.key(), key.modifiers());
+    if (MissedAccessKey(key)) {
+        missAccessKey();
+        return true;
+    }
     m_forwarding = true;
     QCoreApplication::sendEvent(watched, event);
     m_forwarding = false;
     if (typed)
         m_keyPress(key.text()[0]);
     return true;
+}
+
+bool KeyPreview::pressFocusedButton(const QKeyEvent& event)
+{
+    // Space is the push button's own key; Enter and keypad Enter press it too.
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    if (!button || !enter || (event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
+        return false;
+    if (button->isEnabled())
+        button->click();
+    return true;
+}
+
+void KeyPreview::missAccessKey()
+{
+    QApplication::beep();
+    emit accessKeyMissed();
 }
 
 bool KeyPreview::handleAccessKey(const QKeyEvent& event)

@@ -11,8 +11,9 @@ namespace kairon::ui {
 // The keyboard as the window expects it: every typed character reaches the window's
 // key-press reaction before the focused control (which still receives it); in the list,
 // its key-down reaction runs before the list's own handling and the window's key press
-// after it; and on a check box or button the plain letter of a caption's "&" acts like
-// Alt with it.
+// after it; on a check box or button the plain letter of a caption's "&" acts like Alt
+// with it; Enter presses a focused push button; and Alt (or Meta) with a character that
+// no enabled control took as its access key types nothing anywhere and beeps.
 class KeyPreview : public QObject {
     Q_OBJECT
 
@@ -22,12 +23,18 @@ class KeyPreview : public QObject {
 
     KeyPreview(QWidget* window, QWidget* list, KeyPress keyPress, KeyDown listKeyDown);
 
+  signals:
+    // Alt or Meta with a character named no enabled control; the window beeps.
+    void accessKeyMissed();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool isFirstDelivery(QObject* watched) const;
     bool handleAccessKey(const QKeyEvent& event);
+    bool pressFocusedButton(const QKeyEvent& event);
+    void missAccessKey();
 
     QWidget* m_window;
     QWidget* m_list;

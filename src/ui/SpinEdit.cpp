@@ -111,9 +111,11 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
         break;
     }
     const QString text = event->text();
-    const bool typesCharacter = text.size() == 1 && text[0].isPrint() &&
-                                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (typesCharacter && !acceptsCharacter(text[0])) {
+    const bool printable = text.size() == 1 && text[0].isPrint();
+    // Alt and Meta with a character are access keys, never typed text.
+    const bool accessKey = printable && (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+    const bool typesCharacter = printable && !(event->modifiers() & Qt::ControlModifier);
+    if (accessKey || (typesCharacter && !acceptsCharacter(text[0]))) {
         QApplication::beep();
         emit refused();
         return;
@@ -121,17 +123,37 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+namespace {
+
+// Whether the focus moves between the controls of the window. A message box, another
+// window, a pop-up or the window's deactivation only borrows it: coming back is no
+// entering, going there no leaving.
+bool MovesWithinWindow(const QFocusEvent& event)
+{
+    switch (event.reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 void SpinEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (event->reason() != Qt::MouseFocusReason)
+    // Coming back from a box keeps the caret and the selection as they were.
+    if (MovesWithinWindow(*event) && event->reason() != Qt::MouseFocusReason)
         selectAll();
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_value < m_minValue || m_value > m_maxValue)
+    if (MovesWithinWindow(*event) && (m_value < m_minValue || m_value > m_maxValue))
         setValue(m_value);
 }
 

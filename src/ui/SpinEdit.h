@@ -9,7 +9,8 @@ namespace kairon::ui {
 
 // A one-line field for a whole number with up and down buttons. Its value is read from
 // its text without clamping (MinValue when the text is no number); a value set is
-// clamped; the text is clamped when the field loses the focus. `changed` is emitted for
+// clamped; the text is clamped when the focus moves to another control of the window (a
+// message box or another window taking the focus is no leaving). `changed` is emitted for
 // every change of the text, whatever its cause.
 class SpinEdit : public QLineEdit {
     Q_OBJECT

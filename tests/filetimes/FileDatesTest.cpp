@@ -348,6 +348,40 @@ TEST_F(FileDatesTest, StartTwiceWritesTheSameTimesAndTexts)
     EXPECT_EQ(Ns(StatOf("b").st_mtim), firstB);
 }
 
+// On the night the clocks go back (Europe/Berlin, 2013-10-27) 02:30 is shown twice: first
+// in summer time (00:30 UTC), then in winter time (01:30 UTC). Start with nothing changed
+// keeps each file in its own hour, whichever rows come before it; a file whose own time
+// shows another text gets the first, summer occurrence.
+TEST_F(FileDatesTest, ARepeatedHourIsWrittenAsTheOccurrenceOfTheFilesOwnTime)
+{
+    const time_t summer = UtcSecond(2013, 10, 27, 0, 30, 0);
+    const time_t winter = UtcSecond(2013, 10, 27, 1, 30, 0);
+    const time_t july = UtcSecond(2013, 7, 1, 10, 0, 0);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, time_t>> filesAndTimes;
+    } kOrders[] = {
+        {"summer first", {{"july", july}, {"summer", summer}, {"winter", winter}, {"july2", july}}},
+        {"winter first", {{"winter", winter}, {"july", july}, {"summer", summer}, {"july2", july}}},
+    };
+    for (const auto& order : kOrders) {
+        SCOPED_TRACE(order.name);
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const auto& [name, time] : order.filesAndTimes) {
+            MakeFile(name, Time(time, 250000000));
+            rows.emplace_back(name, "2013/10/27 02:30:00");
+        }
+        PreviewRows preview = RowsOf(rows);
+        ApplyDates(preview, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
+        EXPECT_EQ(reports, Texts{});
+        EXPECT_EQ(OldDates(preview), Texts(rows.size(), "2013/10/27 02:30:00"));
+        EXPECT_EQ(Ns(StatOf("summer").st_mtim), Ns(Time(summer)));
+        EXPECT_EQ(Ns(StatOf("winter").st_mtim), Ns(Time(winter)));
+        EXPECT_EQ(Ns(StatOf("july").st_mtim), Ns(Time(summer)));
+        EXPECT_EQ(Ns(StatOf("july2").st_mtim), Ns(Time(summer)));
+    }
+}
+
 TEST_F(FileDatesTest, AFifoInTheListDoesNotHang)
 {
     const struct timespec oldTime = Time(LocalSecond(2012, 3, 4, 5, 6, 7));

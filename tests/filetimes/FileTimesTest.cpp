@@ -269,7 +269,7 @@ TEST_F(FileTimesTest, ALocalTimeWrittenReadsBackTheSameAcrossDaylightSavingChang
     const struct {
         const char* name;
         DateFields local;
-        std::optional<time_t> utc; // none where the local time occurs twice
+        time_t utc;
     } kCases[] = {
         {"winter", Fields(2021, 1, 15, 11, 20, 30), UtcSecond(2021, 1, 15, 10, 20, 30)},
         {"summer", Fields(2021, 7, 15, 12, 20, 30), UtcSecond(2021, 7, 15, 10, 20, 30)},
@@ -277,7 +277,8 @@ TEST_F(FileTimesTest, ALocalTimeWrittenReadsBackTheSameAcrossDaylightSavingChang
          UtcSecond(2021, 3, 28, 0, 59, 59)},
         {"first second after spring forward", Fields(2021, 3, 28, 3, 0, 0),
          UtcSecond(2021, 3, 28, 1, 0, 0)},
-        {"an hour that occurs twice in autumn", Fields(2021, 10, 31, 2, 30, 0), std::nullopt},
+        {"an hour that occurs twice in autumn", Fields(2021, 10, 31, 2, 30, 0),
+         UtcSecond(2021, 10, 31, 0, 30, 0)},
         {"first second after falling back", Fields(2021, 10, 31, 3, 0, 0),
          UtcSecond(2021, 10, 31, 2, 0, 0)},
         {"one second before the epoch", Fields(1970, 1, 1, 0, 59, 59),
@@ -291,13 +292,53 @@ TEST_F(FileTimesTest, ALocalTimeWrittenReadsBackTheSameAcrossDaylightSavingChang
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(WriteFileTimes(path, c.local, {}), WriteFailure::None);
-        if (c.utc) {
-            EXPECT_EQ(Ns(StatOf(path).st_mtim), Ns(Time(*c.utc)));
-        }
+        EXPECT_EQ(Ns(StatOf(path).st_mtim), Ns(Time(c.utc)));
         const FileDate back = ReadFileDate(path, OpenFor::Write);
         EXPECT_EQ(back.failure, ReadFailure::None);
         EXPECT_EQ(back.local, c.local);
     }
+}
+
+// A time the clocks show twice or skip converts the same way every time, whatever was
+// converted before it: the cases run forwards and then backwards over one file.
+TEST_F(FileTimesTest, ATimeTheClocksRepeatOrSkipConvertsTheSameWayEveryTime)
+{
+    const time_t summer = UtcSecond(2013, 10, 27, 0, 30, 0); // 02:30 CEST
+    const time_t winter = UtcSecond(2013, 10, 27, 1, 30, 0); // 02:30 CET
+    const struct {
+        const char* name;
+        time_t own; // the file's last-write time before the write
+        DateFields local;
+        time_t utc;
+        DateFields readBack;
+    } kCases[] = {
+        {"repeated hour, file in its summer occurrence", summer, Fields(2013, 10, 27, 2, 30, 0),
+         summer, Fields(2013, 10, 27, 2, 30, 0)},
+        {"repeated hour, file in its winter occurrence", winter, Fields(2013, 10, 27, 2, 30, 0),
+         winter, Fields(2013, 10, 27, 2, 30, 0)},
+        {"repeated hour, file at another second of winter", winter + 5,
+         Fields(2013, 10, 27, 2, 30, 0), summer, Fields(2013, 10, 27, 2, 30, 0)},
+        {"repeated hour, file on another day", UtcSecond(2013, 7, 1, 10, 0, 0),
+         Fields(2013, 10, 27, 2, 30, 0), summer, Fields(2013, 10, 27, 2, 30, 0)},
+        {"skipped hour is shown an hour later", winter, Fields(2013, 3, 31, 2, 30, 0),
+         UtcSecond(2013, 3, 31, 1, 30, 0), Fields(2013, 3, 31, 3, 30, 0)},
+        {"just before the clocks go back", winter, Fields(2013, 10, 27, 1, 59, 59),
+         UtcSecond(2013, 10, 26, 23, 59, 59), Fields(2013, 10, 27, 1, 59, 59)},
+        {"just after the clocks go back", summer, Fields(2013, 10, 27, 3, 0, 0),
+         UtcSecond(2013, 10, 27, 2, 0, 0), Fields(2013, 10, 27, 3, 0, 0)},
+    };
+    const std::string path = MakeFile("file.txt");
+    const auto check = [&](const auto& c) {
+        SCOPED_TRACE(c.name);
+        SetOwnTimes(path, kOldAccess, Time(c.own));
+        ASSERT_EQ(WriteFileTimes(path, c.local, {}), WriteFailure::None);
+        EXPECT_EQ(Ns(StatOf(path).st_mtim), Ns(Time(c.utc)));
+        EXPECT_EQ(ReadFileDate(path, OpenFor::Write).local, c.readBack);
+    };
+    for (const auto& c : kCases)
+        check(c);
+    for (auto c = std::rbegin(kCases); c != std::rend(kCases); ++c)
+        check(*c);
 }
 
 // A child process with the rights of "nobody" checks what an ordinary user may not do.
@@ -417,6 +458,22 @@ TEST_F(FileTimesTest, CurrentDirectoryAndProgramPathAreAbsolute)
     EXPECT_EQ(program.front(), '/');
     EXPECT_EQ(std::filesystem::path(program).filename(), "FileTimesTest");
     EXPECT_TRUE(FileExists(program));
+}
+
+// Started from a folder that was removed: the list's full names stay as they are, so
+// every file can still be opened, and a relative one is not turned into one under "/".
+TEST_F(FileTimesTest, ARemovedCurrentFolderLeavesNamesAsTheListGivesThem)
+{
+    const std::string file = MakeFile("a.txt");
+    const std::string gone = MakeFolder("gone");
+    std::filesystem::current_path(gone);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    EXPECT_EQ(CurrentDirectory(), "");
+    const FileListBuild built = BuildFileList({file, "sub/b.txt", gone + "/c.txt"}, ProgramPath(),
+                                              true, file, CurrentDirectory, kPathStyle);
+    EXPECT_EQ(built.entries, (std::vector<std::string>{file, "sub/b.txt", gone + "/c.txt"}));
+    EXPECT_EQ(built.preselectIndex, 0);
+    EXPECT_EQ(ReadFileDate(built.entries[0]).failure, ReadFailure::None);
 }
 
 TEST_F(FileTimesTest, RegionalSettingsComeFromTheUsersLocale)

@@ -72,6 +72,7 @@ class SpinEditTest : public QObject {
     {
         SpinEdit edit(1980, 2100, 2003);
         ShowActive(edit);
+        edit.clearFocus();
         edit.setFocus(Qt::TabFocusReason);
         QCOMPARE(edit.selectedText(), QString("2003"));
         QList<int> seen;
