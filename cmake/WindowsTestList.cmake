@@ -23,6 +23,8 @@ kairon_under_wine(StartupWin32Test)
 add_executable(FormWin32Test win32/FormWin32Test.cpp)
 target_link_libraries(FormWin32Test PRIVATE kairon_win32 GTest::gtest_main)
 target_include_directories(FormWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(FormWin32Test PRIVATE KAIRON_EXE_FROM_TESTS="${kairon_from_tests}")
+add_dependencies(FormWin32Test kairon)
 add_test(NAME FormWin32Test
          COMMAND xvfb-run -a -s "-screen 0 1280x800x24"
                  ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:FormWin32Test>)

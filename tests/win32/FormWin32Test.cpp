@@ -354,6 +354,60 @@ TEST_F(FormWin32Test, WithoutAListFileTheProgramSaysSoAndEnds)
               0u);
 }
 
+// The program's box, found among the windows of its process.
+HWND FindBoxOf(DWORD processId)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        HWND box = nullptr;
+        while ((box = FindWindowExW(nullptr, box, L"#32770", L"Kairon Addon 1.1.2"))) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(box, &owner);
+            if (owner == processId)
+                return box;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+TEST_F(FormWin32Test, KaironExeStartedWithoutAListFileShowsTheMessageAndExitsWithZero)
+{
+    const std::string self = filetimes::ProgramPath();
+    std::wstring line =
+        L"\"" +
+        win32test::Wide(self.substr(0, self.find_last_of('\\') + 1) + KAIRON_EXE_FROM_TESTS) +
+        L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    const HWND box = FindBoxOf(process.dwProcessId);
+    EXPECT_NE(box, nullptr);
+    wchar_t text[512] = {};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) {
+            wchar_t buffer[512] = {};
+            GetWindowTextW(child, buffer, 512);
+            if (wcsstr(buffer, L"List file not specified."))
+                lstrcpynW(reinterpret_cast<wchar_t*>(found), buffer, 512);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(win32test::Utf8(text).rfind("List file not specified.", 0), 0u);
+    if (box)
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    if (exitCode == STILL_ACTIVE)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
 TEST_F(FormWin32Test, TheWindowOpensAtItsShareOfTheDesktopCentredOnTheWorkArea)
 {
     MakeFile(Path(L"A.txt"), kMay);
