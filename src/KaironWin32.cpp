@@ -9,6 +9,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
     const INITCOMMONCONTROLSEX controls{
         sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
+    // COM carries the names a screen reader reads for the fields.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     kairon::win32::StartupArguments startup;
     startup.programPath = kairon::filetimes::ProgramPath();

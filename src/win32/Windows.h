@@ -17,3 +17,4 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>

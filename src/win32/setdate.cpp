@@ -91,6 +91,7 @@ TForm1::TForm1(StartupArguments startup, behaviour::FormServices services)
 TForm1::~TForm1()
 {
     m_quitOnClose = false;
+    m_accessibleNames.reset();
     if (m_hwnd)
         DestroyWindow(m_hwnd);
     if (m_font)
@@ -275,6 +276,18 @@ void TForm1::createControls()
         }
     }
     SendMessageW(control("cbLastWrite"), BM_SETCHECK, BST_CHECKED, 0);
+    nameForScreenReaders();
+}
+
+void TForm1::nameForScreenReaders()
+{
+    // The same names as the Linux window gives: a field by its component and role.
+    m_accessibleNames = std::make_unique<AccessibleNames>();
+    for (const Control& c : m_controls)
+        if (c.kind == Kind::Spin)
+            m_accessibleNames->setName(c.hwnd, std::string(kComponentDesigns[c.component].name) +
+                                                   (c.field == 0 ? " start" : " increment"));
+    m_accessibleNames->setName(m_list->hwnd(), "Preview");
 }
 
 int TForm1::scaled(int designPixels) const

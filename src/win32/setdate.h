@@ -9,6 +9,7 @@
 #include "behaviour/FormBehaviour.h"
 #include "behaviour/FormView.h"
 #include "core/PreviewRows.h"
+#include "win32/AccessibleNames.h"
 #include "win32/PreviewList.h"
 #include "win32/SpinEdit.h"
 #include "win32/Windows.h"
@@ -83,6 +84,7 @@ class TForm1 : public behaviour::FormView {
     void onMinMaxInfo(MINMAXINFO& info) const;
 
     void createControls();
+    void nameForScreenReaders();
     void applyFont();
     SIZE designOuterSize() const;
     int scaled(int designPixels) const;
@@ -101,6 +103,7 @@ class TForm1 : public behaviour::FormView {
     std::vector<Control> m_controls;
     std::array<std::unique_ptr<SpinEdit>, 12> m_spins;
     std::unique_ptr<PreviewList> m_list;
+    std::unique_ptr<AccessibleNames> m_accessibleNames;
     HWND m_lastFocus = nullptr;
     bool m_ended = false;
     bool m_quitOnClose = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include "filetimes/FileTimes.h"
 #include "win32/MessageBoxes.h"
@@ -31,6 +32,7 @@ class FormWin32Test : public win32test::Win32FolderTest {
         const INITCOMMONCONTROLSEX controls{
             sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&controls);
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         m_formerBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
             EXPECT_EQ(box.caption, "Kairon Addon 1.1.2");
             (box.icon == MessageIcon::Error ? errors : messages).push_back(box.text);
@@ -42,6 +44,7 @@ class FormWin32Test : public win32test::Win32FolderTest {
         form.reset();
         SetMessageBoxHandler(m_formerBoxes);
         SpinEdit::RefusedHandler() = nullptr;
+        CoUninitialize();
         Win32FolderTest::TearDown();
     }
 
@@ -352,6 +355,52 @@ TEST_F(FormWin32Test, WithoutAListFileTheProgramSaysSoAndEnds)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("List file not specified. Make sure you have specified %UL", 0),
               0u);
+}
+
+// The name a screen reader reads for a control.
+std::string AccessibleName(HWND control)
+{
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                          IID_IAccessible, reinterpret_cast<void**>(&object))))
+        return "(no accessible object)";
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT result = object->get_accName(self, &name);
+    object->Release();
+    const std::string text = SUCCEEDED(result) && name ? win32test::Utf8(name) : "(no name)";
+    SysFreeString(name);
+    return text;
+}
+
+// Whether the system keeps accessibility annotations (wine's oleacc may not).
+bool KeepsAnnotations(HWND control)
+{
+    IAccPropServices* services = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+        return false;
+    MSAAPROPID name = PROPID_ACC_DESCRIPTION;
+    const bool kept = SUCCEEDED(services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT),
+                                                         CHILDID_SELF, name, L"probe"));
+    if (kept)
+        services->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name, 1);
+    services->Release();
+    return kept;
+}
+
+TEST_F(FormWin32Test, AScreenReaderReadsTheSameNamesAsOnLinux)
+{
+    MakeFile(Path(L"A.txt"), kMay);
+    Start({ListOf({L"A.txt"})});
+    EXPECT_EQ(AccessibleName(Control("DaysCheckBox")), "Days:");
+    if (!KeepsAnnotations(Control("Close")))
+        GTEST_SKIP() << "this system's oleacc keeps no annotations, which name the fields";
+    EXPECT_EQ(AccessibleName(Control("MonthsIncSpinEdit")), "Months increment");
+    EXPECT_EQ(AccessibleName(Control("YearsStartSpinEdit")), "Years start");
+    EXPECT_EQ(AccessibleName(Control("PreviewListView")), "Preview");
 }
 
 // The program's box, found among the windows of its process.
