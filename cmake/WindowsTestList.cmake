@@ -1,16 +1,32 @@
 # The Windows-only tests: the file layer on real files (win32.cpp) and the program's start.
 file(GLOB win32_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*Test.cpp)
-list(FILTER win32_tests EXCLUDE REGEX "StartupWin32Test")
+list(FILTER win32_tests EXCLUDE REGEX "(StartupWin32Test|FormWin32Test)")
 foreach(t ${win32_tests})
   get_filename_component(n ${t} NAME_WE)
   kairon_gtest(win32/${n} kairon_filetimes)
 endforeach()
 
-# Has its own main (it starts itself again) and carries the program's resources.
-add_executable(StartupWin32Test win32/StartupWin32Test.cpp
-               ${PROJECT_SOURCE_DIR}/src/win32/Kairon.rc)
+# Has its own main (it starts itself again) and reads the resources of kairon.exe.
+add_executable(StartupWin32Test win32/StartupWin32Test.cpp)
 target_link_libraries(StartupWin32Test PRIVATE kairon_filetimes GTest::gtest version)
+file(RELATIVE_PATH kairon_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR}/kairon.exe)
+string(REPLACE "/" "\\\\" kairon_from_tests "${kairon_from_tests}")
+target_compile_definitions(StartupWin32Test PRIVATE KAIRON_EXE_FROM_TESTS="${kairon_from_tests}")
+add_dependencies(StartupWin32Test kairon)
 target_include_directories(StartupWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME StartupWin32Test COMMAND StartupWin32Test)
 set_tests_properties(StartupWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8")
 kairon_under_wine(StartupWin32Test)
+
+# The window, driven in-process with real keys: wine needs a display, so the test runs
+# under its own Xvfb.
+add_executable(FormWin32Test win32/FormWin32Test.cpp)
+target_link_libraries(FormWin32Test PRIVATE kairon_win32 GTest::gtest_main)
+target_include_directories(FormWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(FormWin32Test PRIVATE KAIRON_EXE_FROM_TESTS="${kairon_from_tests}")
+add_dependencies(FormWin32Test kairon)
+add_test(NAME FormWin32Test
+         COMMAND xvfb-run -a -s "-screen 0 1280x800x24"
+                 ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:FormWin32Test>)
+set_tests_properties(FormWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8")
+kairon_under_wine(FormWin32Test)

@@ -11,7 +11,7 @@
 
 // The program's start on Windows: the command line split by the platform's rule, read from
 // the process's own command line, and the version resource and manifest of the program
-// (this test program carries the same resource as kairon.exe).
+// (kairon.exe, built beside the tests).
 namespace kairon::filetimes {
 namespace {
 
@@ -81,9 +81,16 @@ std::wstring VersionString(const std::vector<char>& info, const wchar_t* name)
     return std::wstring(value, length > 0 ? length - 1 : 0);
 }
 
+// kairon.exe, found from this test program's folder.
+std::wstring KaironExe()
+{
+    const std::string self = ProgramPath();
+    return Wide(self.substr(0, self.find_last_of('\\') + 1) + KAIRON_EXE_FROM_TESTS);
+}
+
 TEST(StartupWin32Test, TheProgramCarriesItsVersionAndManifest)
 {
-    const std::wstring self = Wide(ProgramPath());
+    const std::wstring self = KaironExe();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(self.c_str(), &ignored);
     ASSERT_GT(size, 0u);
@@ -97,10 +104,14 @@ TEST(StartupWin32Test, TheProgramCarriesItsVersionAndManifest)
     EXPECT_EQ(VersionString(info, L"FileVersion"), L"1.1.2");
     EXPECT_EQ(VersionString(info, L"ProductName"), L"Kairon");
 
-    const HRSRC manifest = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    const HMODULE program = LoadLibraryExW(
+        self.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    const HRSRC manifest = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(manifest, nullptr);
-    const char* text = static_cast<const char*>(LockResource(LoadResource(nullptr, manifest)));
-    const std::string xml(text, SizeofResource(nullptr, manifest));
+    const char* text = static_cast<const char*>(LockResource(LoadResource(program, manifest)));
+    const std::string xml(text, SizeofResource(program, manifest));
+    FreeLibrary(program);
     EXPECT_NE(xml.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
               std::string::npos);
     EXPECT_NE(xml.find(">PerMonitorV2<"), std::string::npos);

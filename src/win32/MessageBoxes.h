@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "win32/Windows.h"
+
+// Every message box of the Windows window goes through here; tests replace the box.
+namespace kairon::win32 {
+
+inline constexpr const wchar_t* kApplicationTitle = L"Kairon Addon 1.1.2";
+
+enum class MessageIcon { None, Error };
+
+// A box as shown: its owner, caption, text (plain text, UTF-8) and icon.
+struct MessageBoxRequest {
+    HWND owner;
+    std::string caption;
+    std::string text;
+    MessageIcon icon;
+};
+
+using MessageBoxHandler = std::function<void(const MessageBoxRequest&)>;
+
+// Replaces how boxes are shown; an empty handler restores MessageBoxW. Returns the former.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// A modal box with the application title as caption and an OK button.
+void ShowMessageBox(HWND owner, const std::string& text, MessageIcon icon = MessageIcon::None);
+
+} // namespace kairon::win32

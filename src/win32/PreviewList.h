@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/PreviewRows.h"
+#include "win32/Windows.h"
+
+// The preview list: a report-style list view in owner-data mode over the preview rows
+// (no per-row items), single selection, whole rows highlighted, columns fitted to their
+// widest text whenever a batch of changes ends.
+namespace kairon::win32 {
+
+class PreviewList : public PreviewRows::Listener {
+  public:
+    PreviewList(HWND parent, int id, PreviewRows& rows);
+    ~PreviewList() override;
+    PreviewList(const PreviewList&) = delete;
+    PreviewList& operator=(const PreviewList&) = delete;
+
+    HWND hwnd() const { return m_list; }
+
+    // The selected row, -1 when none is.
+    int selectedIndex() const;
+    void selectRow(int row);
+
+    // Answers the list's requests for row texts; true when the notification was one.
+    bool onNotify(const NMHDR& header);
+    // Measures again with the list's new font (a change of DPI).
+    void fontChanged(int dpi);
+
+    void rowsReset() override;
+    void rowsChanged(int firstRow, int lastRow) override;
+
+  private:
+    struct ShapeWidth {
+        std::string shape;
+        int width;
+    };
+    void fitColumns(bool names, bool oldDates, bool newDates);
+    int textWidth(HDC dc, const std::string& text) const;
+    int dateWidth(HDC dc, const std::string& text);
+
+    HWND m_list = nullptr;
+    PreviewRows& m_rows;
+    int m_dpi = 96;
+    int m_widths[3] = {0, 0, 0};
+    std::vector<ShapeWidth> m_dateShapeWidths;
+    std::wstring m_textBuffer;
+};
+
+} // namespace kairon::win32

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "behaviour/FormBehaviour.h"
+#include "behaviour/FormView.h"
+#include "core/PreviewRows.h"
+#include "win32/AccessibleNames.h"
+#include "win32/PreviewList.h"
+#include "win32/SpinEdit.h"
+#include "win32/Windows.h"
+
+// The native Windows window Form1: it creates the 28 controls, places them for the
+// monitor's DPI and hands their events to the window's behaviour, which decides.
+namespace kairon::win32 {
+
+// What the program was started with.
+struct StartupArguments {
+    std::vector<std::string> arguments; // argument 1 first
+    std::string programPath;
+};
+
+class TForm1 : public behaviour::FormView {
+  public:
+    explicit TForm1(StartupArguments startup,
+                    behaviour::FormServices services = behaviour::FileServices());
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND hwnd() const { return m_hwnd; }
+    // A control by its name (YearsCheckBox, PreviewListView, ...); null for another name.
+    HWND control(std::string_view name) const;
+    behaviour::FormBehaviour& behaviour() { return m_behaviour; }
+    PreviewRows& rows() { return m_rows; }
+    int dpi() const { return m_dpi; }
+
+    // Sizes the window and checks the command line; false when the program has to end.
+    bool FormCreate();
+    // Loads the list file and fills the rows (the program may end here).
+    void FormShow();
+    // Centres the window on the work area and shows it.
+    void showCentred(int showCommand);
+    // True once the window has asked the program to end (or was closed).
+    bool ended() const { return m_ended; }
+    // Whether closing the window ends the message loop (the program's one window does).
+    void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
+
+    // The window's part of the message loop, before a message is dispatched: the key
+    // preview, Tab, access keys and Enter on a button. True when the message was used up.
+    bool preTranslateMessage(MSG& message);
+
+    // behaviour::FormView
+    bool isChecked(Component component) const override;
+    void setChecked(Component component, bool checked) override;
+    std::string fieldText(Component component, behaviour::Field field) const override;
+    void setFieldText(Component component, behaviour::Field field,
+                      const std::string& text) override;
+    void setTabStop(Component component, behaviour::Field field, bool tabStop) override;
+    void focusField(Component component, behaviour::Field field) override;
+    bool isTimeKindChecked(behaviour::TimeKind kind) const override;
+    void setStartEnabled(bool enabled) override;
+    int selectedRow() const override;
+    void selectRow(int row) override;
+    void focusPreviewList() override;
+    void setAutoUpdatingCaption(const std::string& caption) override;
+    void showMessage(const std::string& text) override;
+    void showErrorBox(const std::string& text) override;
+    void endProgram() override;
+
+  private:
+    struct Control;
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void onCreate();
+    void onSize();
+    void onCommand(int id, int code);
+    LRESULT onNotify(const NMHDR& header);
+    void onDpiChanged(int dpi, const RECT& suggested);
+    void onMinMaxInfo(MINMAXINFO& info) const;
+
+    void createControls();
+    void nameForScreenReaders();
+    void applyFont();
+    SIZE designOuterSize() const;
+    int scaled(int designPixels) const;
+    bool handleAccessKey(wchar_t letter);
+    bool pressFocusedButton(HWND focus);
+    void clickCheckBox(HWND box);
+    SpinEdit& spin(Component component, behaviour::Field field) const;
+    HWND checkBox(Component component) const;
+
+    StartupArguments m_startup;
+    PreviewRows m_rows;
+    behaviour::FormBehaviour m_behaviour;
+    HWND m_hwnd = nullptr;
+    HFONT m_font = nullptr;
+    int m_dpi = 96;
+    std::vector<Control> m_controls;
+    std::array<std::unique_ptr<SpinEdit>, 12> m_spins;
+    std::unique_ptr<PreviewList> m_list;
+    std::unique_ptr<AccessibleNames> m_accessibleNames;
+    HWND m_lastFocus = nullptr;
+    bool m_ended = false;
+    bool m_quitOnClose = false;
+    bool m_created = false;
+};
+
+// Runs the message loop of the program's one window until it ends.
+void RunMessageLoop(TForm1& form);
+
+// Handles every message waiting for this thread, as the loop does; for tests.
+void ProcessPendingMessages(TForm1& form);
+
+} // namespace kairon::win32

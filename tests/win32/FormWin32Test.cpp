@@ -1,0 +1,484 @@
+#include "win32/setdate.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include "filetimes/FileTimes.h"
+#include "win32/MessageBoxes.h"
+#include "win32/Win32Files.h"
+
+// The Windows window driven in-process: real keys through the system's input queue into
+// the window's message loop, real files in a fresh folder, message boxes recorded.
+namespace kairon::win32 {
+namespace {
+
+using win32test::MakeFile;
+using win32test::TimesOf;
+using win32test::Utc;
+using Texts = std::vector<std::string>;
+
+const win32test::Times kMay{Utc(2003, 5, 20, 6, 0, 0), Utc(2003, 5, 20, 6, 0, 0),
+                            Utc(2003, 5, 20, 6, 0, 0)};
+
+class FormWin32Test : public win32test::Win32FolderTest {
+  protected:
+    void SetUp() override
+    {
+        Win32FolderTest::SetUp();
+        const INITCOMMONCONTROLSEX controls{
+            sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
+        InitCommonControlsEx(&controls);
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        m_formerBoxes = SetMessageBoxHandler([this](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.caption, "Kairon Addon 1.1.2");
+            (box.icon == MessageIcon::Error ? errors : messages).push_back(box.text);
+        });
+        SpinEdit::RefusedHandler() = [this] { ++beeps; };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetMessageBoxHandler(m_formerBoxes);
+        SpinEdit::RefusedHandler() = nullptr;
+        CoUninitialize();
+        Win32FolderTest::TearDown();
+    }
+
+    // A list file (UTF-8 with a byte-order mark) of the named files in the test's folder.
+    std::string ListOf(const std::vector<std::wstring>& names)
+    {
+        std::string bytes = "\xEF\xBB\xBF";
+        for (const auto& name : names)
+            bytes += win32test::Utf8(Path(name)) + "\r\n";
+        return WriteList(bytes);
+    }
+    std::string WriteList(const std::string& bytes)
+    {
+        const HANDLE file = CreateFileW(Path(L"list.tmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+        return win32test::Utf8(Path(L"list.tmp"));
+    }
+
+    // Starts the window as the program does and gives it the keyboard.
+    void Start(std::vector<std::string> arguments)
+    {
+        form = std::make_unique<TForm1>(
+            StartupArguments{std::move(arguments), filetimes::ProgramPath()});
+        if (!form->FormCreate())
+            return;
+        form->FormShow();
+        if (form->ended())
+            return;
+        form->showCentred(SW_SHOW);
+        SetForegroundWindow(form->hwnd());
+        Pump();
+    }
+
+    void Pump()
+    {
+        for (int idle = 0; idle < 3; ++idle) {
+            ProcessPendingMessages(*form);
+            Sleep(5);
+        }
+    }
+
+    // Presses and releases a key, with modifiers held around it, through SendInput.
+    void Press(WORD key, std::vector<WORD> modifiers = {})
+    {
+        std::vector<INPUT> inputs;
+        const auto add = [&inputs](WORD vk, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        for (WORD m : modifiers)
+            add(m, false);
+        add(key, false);
+        add(key, true);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+            add(*m, true);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Pump();
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            const SHORT scan = VkKeyScanW(static_cast<wchar_t>(c));
+            std::vector<WORD> modifiers;
+            if (scan & 0x100)
+                modifiers.push_back(VK_SHIFT);
+            Press(LOBYTE(scan), modifiers);
+        }
+    }
+    void Alt(char letter) { Press(LOBYTE(VkKeyScanW(static_cast<wchar_t>(letter))), {VK_MENU}); }
+
+    HWND Control(const char* name) const
+    {
+        const HWND hwnd = form->control(name);
+        EXPECT_NE(hwnd, nullptr) << name;
+        return hwnd;
+    }
+    std::string Focused() const
+    {
+        for (const char* name : {"YearsCheckBox",        "MonthsCheckBox",
+                                 "DaysCheckBox",         "HoursCheckBox",
+                                 "MinutesCheckBox",      "SecondsCheckBox",
+                                 "YearsStartSpinEdit",   "YearsIncSpinEdit",
+                                 "MonthsStartSpinEdit",  "MonthsIncSpinEdit",
+                                 "DaysStartSpinEdit",    "DaysIncSpinEdit",
+                                 "HoursStartSpinEdit",   "HoursIncSpinEdit",
+                                 "MinutesStartSpinEdit", "MinutesIncSpinEdit",
+                                 "SecondsStartSpinEdit", "SecondsIncSpinEdit",
+                                 "StartButton",          "Close",
+                                 "PreviewListView",      "cbCreation",
+                                 "cbLastWrite",          "cbLastAccess"})
+            if (form->control(name) == GetFocus())
+                return name;
+        return "(other)";
+    }
+    std::string Text(const char* name) const
+    {
+        wchar_t buffer[256] = {};
+        GetWindowTextW(Control(name), buffer, 256);
+        return win32test::Utf8(buffer);
+    }
+    bool Checked(const char* name) const
+    {
+        return SendMessageW(Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    // A cell as the list view shows it (asked of the list, which asks the window).
+    std::string Cell(int row, int column) const
+    {
+        wchar_t buffer[512] = {};
+        ListView_GetItemText(Control("PreviewListView"), row, column, buffer, 512);
+        return win32test::Utf8(buffer);
+    }
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> cells;
+        for (int row = 0; row < ListView_GetItemCount(Control("PreviewListView")); ++row)
+            cells.push_back(Cell(row, column));
+        return cells;
+    }
+    bool HasKeyboard() { return GetForegroundWindow() == form->hwnd(); }
+
+    std::unique_ptr<TForm1> form;
+    Texts messages, errors;
+    int beeps = 0;
+
+  private:
+    MessageBoxHandler m_formerBoxes;
+};
+
+#define REQUIRE_KEYBOARD()                                                                         \
+    if (!HasKeyboard())                                                                            \
+    GTEST_SKIP() << "the window did not get the keyboard (no display for wine?)"
+
+TEST_F(FormWin32Test, TypicalUseWritesTheSequenceIntoTheLastWriteTimes)
+{
+    for (const wchar_t* name : {L"A.txt", L"B.txt", L"C.txt"})
+        MakeFile(Path(name), kMay);
+    Start({ListOf({L"A.txt", L"B.txt", L"C.txt"})});
+    REQUIRE_KEYBOARD();
+    EXPECT_EQ(Column(0), (Texts{"A.txt", "B.txt", "C.txt"}));
+    EXPECT_EQ(Focused(), "PreviewListView");
+    EXPECT_EQ(Text("DaysStartSpinEdit"), "20");
+
+    Alt('d'); // checks Days: the Start field gets the focus with its text selected
+    EXPECT_TRUE(Checked("DaysCheckBox"));
+    EXPECT_EQ(Focused(), "DaysStartSpinEdit");
+    Type("1");
+    EXPECT_EQ(Text("DaysStartSpinEdit"), "1");
+    const std::string date1 = Cell(0, 2);
+    EXPECT_NE(date1.find("5/1/2003"), std::string::npos) << date1;
+    Press(VK_TAB); // the Increment field is a tab stop now
+    EXPECT_EQ(Focused(), "DaysIncSpinEdit");
+    Type("2");
+    const Texts newDates = Column(2);
+    EXPECT_NE(newDates[2].find("5/5/2003"), std::string::npos) << newDates[2];
+
+    Alt('a'); // Start
+    EXPECT_EQ(Column(1), newDates);
+    EXPECT_EQ(messages, Texts{});
+    const int days[] = {1, 3, 5};
+    int row = 0;
+    for (const char* name : {"A.txt", "B.txt", "C.txt"}) {
+        const filetimes::FileDate date = filetimes::ReadFileDate(name);
+        EXPECT_EQ(date.local.day, days[row++]) << name;
+        EXPECT_EQ(date.local.hour, 8) << name; // 06:00 UTC in Berlin's summer time
+    }
+}
+
+TEST_F(FormWin32Test, AccessKeysAndTheKeyPreview)
+{
+    for (const wchar_t* name : {L"A.txt", L"B.txt"})
+        MakeFile(Path(name), kMay);
+    Start({ListOf({L"A.txt", L"B.txt"})});
+    REQUIRE_KEYBOARD();
+
+    Alt('y');
+    EXPECT_TRUE(Checked("YearsCheckBox"));
+    EXPECT_EQ(Focused(), "YearsStartSpinEdit");
+    Type("u"); // the key preview switches; the field refuses the letter with a beep
+    EXPECT_EQ(Text("AutoupdatingLabel"), "Auto &updating: OFF");
+    EXPECT_EQ(Text("YearsStartSpinEdit"), "2003");
+    EXPECT_EQ(beeps, 1);
+    Alt('u'); // the label has no focus control: Alt+U is no typed u
+    EXPECT_EQ(Text("AutoupdatingLabel"), "Auto &updating: OFF");
+    Type("a"); // no access key inside a field
+    EXPECT_EQ(beeps, 2);
+    EXPECT_FALSE(form->ended());
+
+    Press(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(Focused(), "SecondsCheckBox");
+    Type("o"); // the plain letter on a check box
+    EXPECT_TRUE(Checked("MonthsCheckBox"));
+    EXPECT_EQ(Focused(), "MonthsStartSpinEdit");
+    Alt('w');
+    EXPECT_EQ(Focused(), "PreviewListView");
+    Type("u");
+    EXPECT_EQ(Text("AutoupdatingLabel"), "Auto &updating: ON");
+
+    Alt('s');
+    EXPECT_EQ(Focused(), "SecondsStartSpinEdit");
+    Alt('s');
+    EXPECT_FALSE(Checked("SecondsCheckBox"));
+    SendMessageW(Control("cbLastWrite"), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_FALSE(IsWindowEnabled(Control("StartButton")));
+    Alt('a'); // a disabled button's key does nothing
+    EXPECT_EQ(Column(1)[0], Cell(1, 1));
+    EXPECT_EQ(messages, Texts{});
+
+    SetFocus(Control("Close"));
+    Press(VK_RETURN); // Enter presses the focused button
+    Pump();
+    EXPECT_TRUE(form->ended());
+}
+
+TEST_F(FormWin32Test, TabOrderSpinEditsAndTheListsKeys)
+{
+    for (const wchar_t* name : {L"A.txt", L"B.txt", L"C.txt"})
+        MakeFile(Path(name), kMay);
+    Start({ListOf({L"A.txt", L"B.txt", L"C.txt"})});
+    REQUIRE_KEYBOARD();
+
+    SetFocus(Control("YearsCheckBox"));
+    Texts order;
+    for (int i = 0; i < 12; ++i) {
+        order.push_back(Focused());
+        Press(VK_TAB);
+    }
+    EXPECT_EQ(order, (Texts{"YearsCheckBox", "MonthsCheckBox", "DaysCheckBox", "HoursCheckBox",
+                            "MinutesCheckBox", "SecondsCheckBox", "StartButton", "Close",
+                            "PreviewListView", "cbCreation", "cbLastWrite", "cbLastAccess"}));
+
+    // Ctrl+Up in the list moves the selected file up before the list's own handling.
+    SetFocus(Control("PreviewListView"));
+    ListView_SetItemState(Control("PreviewListView"), 2, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    Press(VK_UP, {VK_CONTROL});
+    EXPECT_EQ(Column(0), (Texts{"A.txt", "C.txt", "B.txt"}));
+
+    // Typing past the range, then leaving: the clamp comes only when the focus moves to
+    // another control of the window.
+    Alt('y');
+    Type("5000");
+    EXPECT_EQ(Text("YearsStartSpinEdit"), "5000");
+    EXPECT_NE(Cell(0, 2).find("5000"), std::string::npos) << Cell(0, 2);
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                       nullptr, nullptr, nullptr, nullptr);
+    SetFocus(other);
+    Pump();
+    EXPECT_EQ(Text("YearsStartSpinEdit"), "5000");
+    DestroyWindow(other);
+    SetForegroundWindow(form->hwnd());
+    SetFocus(Control("YearsStartSpinEdit"));
+    Press(VK_TAB);
+    EXPECT_EQ(Text("YearsStartSpinEdit"), "2100");
+    EXPECT_NE(Cell(0, 2).find("2100"), std::string::npos) << Cell(0, 2);
+
+    // Stepping stops at the bounds; Enter in a field is refused with a beep.
+    SetFocus(Control("YearsStartSpinEdit"));
+    Press(VK_UP);
+    EXPECT_EQ(Text("YearsStartSpinEdit"), "2100");
+    Press(VK_DOWN);
+    EXPECT_EQ(Text("YearsStartSpinEdit"), "2099");
+    Press(VK_RETURN);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(form->ended());
+}
+
+TEST_F(FormWin32Test, AReadOnlyFileGetsTwoBoxesAndKeepsItsTimes)
+{
+    MakeFile(Path(L"a.txt"), kMay);
+    MakeFile(Path(L"locked.txt"), kMay);
+    ASSERT_TRUE(SetFileAttributesW(Path(L"locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    Start({ListOf({L"locked.txt", L"a.txt"})}); // a.txt, in row 1, gets the next day
+    SendMessageW(Control("DaysCheckBox"), BM_CLICK, 0, 0);
+    SendMessageW(Control("StartButton"), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(messages, (Texts{"Error opening locked.txt", "Error opening locked.txt"}));
+    EXPECT_EQ(TimesOf(Path(L"locked.txt")), kMay);
+    EXPECT_NE(TimesOf(Path(L"a.txt")).write, kMay.write);
+}
+
+TEST_F(FormWin32Test, AListInTheAnsiCodePageShowsItsNames)
+{
+    const std::wstring name = L"caf\u00E9.txt";
+    MakeFile(Path(name), kMay);
+    char ansi[MAX_PATH * 2] = {};
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, (Path(name) + L"\r\n").c_str(), -1, ansi, sizeof ansi, nullptr,
+                        &lost);
+    if (lost || GetACP() == CP_UTF8)
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no single-byte \u00E9";
+    Start({WriteList(ansi)});
+    EXPECT_EQ(messages, Texts{});
+    EXPECT_EQ(Column(0), Texts{"caf\xC3\xA9.txt"});
+}
+
+TEST_F(FormWin32Test, WithoutAListFileTheProgramSaysSoAndEnds)
+{
+    Start({});
+    EXPECT_TRUE(form->ended());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("List file not specified. Make sure you have specified %UL", 0),
+              0u);
+}
+
+// The name a screen reader reads for a control.
+std::string AccessibleName(HWND control)
+{
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                          IID_IAccessible, reinterpret_cast<void**>(&object))))
+        return "(no accessible object)";
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT result = object->get_accName(self, &name);
+    object->Release();
+    const std::string text = SUCCEEDED(result) && name ? win32test::Utf8(name) : "(no name)";
+    SysFreeString(name);
+    return text;
+}
+
+// Whether the system keeps accessibility annotations (wine's oleacc may not).
+bool KeepsAnnotations(HWND control)
+{
+    IAccPropServices* services = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+        return false;
+    MSAAPROPID name = PROPID_ACC_DESCRIPTION;
+    const bool kept = SUCCEEDED(services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT),
+                                                         CHILDID_SELF, name, L"probe"));
+    if (kept)
+        services->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name, 1);
+    services->Release();
+    return kept;
+}
+
+TEST_F(FormWin32Test, AScreenReaderReadsTheSameNamesAsOnLinux)
+{
+    MakeFile(Path(L"A.txt"), kMay);
+    Start({ListOf({L"A.txt"})});
+    EXPECT_EQ(AccessibleName(Control("DaysCheckBox")), "Days:");
+    if (!KeepsAnnotations(Control("Close")))
+        GTEST_SKIP() << "this system's oleacc keeps no annotations, which name the fields";
+    EXPECT_EQ(AccessibleName(Control("MonthsIncSpinEdit")), "Months increment");
+    EXPECT_EQ(AccessibleName(Control("YearsStartSpinEdit")), "Years start");
+    EXPECT_EQ(AccessibleName(Control("PreviewListView")), "Preview");
+}
+
+// The program's box, found among the windows of its process.
+HWND FindBoxOf(DWORD processId)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        HWND box = nullptr;
+        while ((box = FindWindowExW(nullptr, box, L"#32770", L"Kairon Addon 1.1.2"))) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(box, &owner);
+            if (owner == processId)
+                return box;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+TEST_F(FormWin32Test, KaironExeStartedWithoutAListFileShowsTheMessageAndExitsWithZero)
+{
+    const std::string self = filetimes::ProgramPath();
+    std::wstring line =
+        L"\"" +
+        win32test::Wide(self.substr(0, self.find_last_of('\\') + 1) + KAIRON_EXE_FROM_TESTS) +
+        L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    const HWND box = FindBoxOf(process.dwProcessId);
+    EXPECT_NE(box, nullptr);
+    wchar_t text[512] = {};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) {
+            wchar_t buffer[512] = {};
+            GetWindowTextW(child, buffer, 512);
+            if (wcsstr(buffer, L"List file not specified."))
+                lstrcpynW(reinterpret_cast<wchar_t*>(found), buffer, 512);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(win32test::Utf8(text).rfind("List file not specified.", 0), 0u);
+    if (box)
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    if (exitCode == STILL_ACTIVE)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+TEST_F(FormWin32Test, TheWindowOpensAtItsShareOfTheDesktopCentredOnTheWorkArea)
+{
+    MakeFile(Path(L"A.txt"), kMay);
+    Start({ListOf({L"A.txt"})});
+    RECT window{}, work{};
+    GetWindowRect(form->hwnd(), &window);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = window.right - window.left, height = window.bottom - window.top;
+    EXPECT_EQ(width, std::max<int>(MulDiv(GetSystemMetrics(SM_CXVIRTUALSCREEN), 70, 100),
+                                   MulDiv(665, form->dpi(), 96)));
+    EXPECT_EQ(height, std::max<int>(MulDiv(GetSystemMetrics(SM_CYVIRTUALSCREEN), 60, 100),
+                                    MulDiv(301, form->dpi(), 96)));
+    EXPECT_LE(std::abs(window.left - work.left - (work.right - window.right)), 1);
+
+    // Anchors: the list keeps 7 design pixels to the right and bottom edges.
+    RECT client{}, list{};
+    GetClientRect(form->hwnd(), &client);
+    GetWindowRect(Control("PreviewListView"), &list);
+    MapWindowPoints(nullptr, form->hwnd(), reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_EQ(client.right - list.right, MulDiv(7, form->dpi(), 96));
+    EXPECT_EQ(client.bottom - list.bottom, MulDiv(7, form->dpi(), 96));
+}
+
+} // namespace
+} // namespace kairon::win32
