@@ -1,6 +1,7 @@
 #include "win32/PreviewList.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "win32/WideText.h"
 
@@ -11,6 +12,7 @@ const wchar_t* const kHeaders[] = {L"Filename", L"Old date", L"New date"};
 
 // Room beside a cell's text, as the list view's own fitting leaves it (design pixels).
 constexpr int kCellPadding = 14;
+constexpr int kHeaderPadding = 24;
 
 // The widest name is looked for among at most this many of the longest names.
 constexpr size_t kNamesMeasured = 256;
@@ -162,11 +164,30 @@ void PreviewList::fitColumns(bool names, bool oldDates, bool newDates)
         m_widths[1] = oldWidest;
     if (newDates)
         m_widths[2] = newWidest;
+    // A column is never narrower than its header's caption, which would show clipped; the
+    // header draws it in its own font.
+    int headers[3];
+    const HWND header = ListView_GetHeader(m_list);
+    const HGDIOBJ listFont =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
+    for (int column = 0; column < 3; ++column) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, kHeaders[column], static_cast<int>(wcslen(kHeaders[column])),
+                              &size);
+        headers[column] = size.cx;
+    }
+    SelectObject(dc, listFont);
     SelectObject(dc, former);
     ReleaseDC(m_list, dc);
     const int padding = MulDiv(kCellPadding, m_dpi, 96);
-    for (int column = 0; column < 3; ++column)
-        ListView_SetColumnWidth(m_list, column, m_widths[column] + padding);
+    // The header draws its caption with a wider margin than the cells (and a sort mark's room).
+    const int headerPadding = MulDiv(kHeaderPadding, m_dpi, 96);
+    for (int column = 0; column < 3; ++column) {
+        LVCOLUMNW info{};
+        info.mask = LVCF_WIDTH;
+        info.cx = std::max(m_widths[column] + padding, headers[column] + headerPadding);
+        ListView_SetColumn(m_list, column, &info);
+    }
 }
 
 int PreviewList::textWidth(HDC dc, const std::string& text) const
