@@ -123,8 +123,10 @@ std::string ProgramPath();
 // argument (such as an empty quoted one) is no argument.
 std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 
-// The user's regional date and time settings.
-FormatSettings RegionalFormatSettings();
+// The regional date and time settings of the named locale ("ja-JP" on Windows, "ja_JP.UTF-8"
+// on POSIX), the user's when the name is empty; a locale the system does not know gives the
+// defaults (POSIX: the C locale's).
+FormatSettings RegionalFormatSettings(const std::string& locale = {});
 
 // The local calendar year now.
 int CurrentYear();

@@ -290,9 +290,10 @@ struct LocaleDeleter {
 };
 using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter>;
 
-LocaleHandle UserLocale()
+// The named locale ("": the user's), else the C locale.
+LocaleHandle UserLocale(const std::string& name)
 {
-    locale_t locale = newlocale(LC_ALL_MASK, "", nullptr);
+    locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), nullptr);
     if (locale == nullptr)
         locale = newlocale(LC_ALL_MASK, "C", nullptr);
     return LocaleHandle(locale);
@@ -574,10 +575,10 @@ std::vector<std::string> ProgramArguments(int argc, char* argv[])
     return arguments;
 }
 
-FormatSettings RegionalFormatSettings()
+FormatSettings RegionalFormatSettings(const std::string& localeName)
 {
     FormatSettings settings;
-    const LocaleHandle locale = UserLocale();
+    const LocaleHandle locale = UserLocale(localeName);
     if (!locale)
         return settings;
     ApplyStrftimeDateFormat(nl_langinfo_l(D_FMT, locale.get()), settings);

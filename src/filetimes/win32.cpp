@@ -357,10 +357,11 @@ bool ReadListText(HANDLE file, std::string* content)
     }
 }
 
-std::string LocaleText(LCTYPE type)
+// A text of the named locale (nullptr: the user's).
+std::string LocaleText(const wchar_t* locale, LCTYPE type)
 {
     wchar_t buffer[128];
-    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buffer, 128);
+    const int length = GetLocaleInfoEx(locale, type, buffer, 128);
     return length > 0 ? Utf8(buffer) : std::string();
 }
 
@@ -602,22 +603,24 @@ std::vector<std::string> ProgramArguments(int, char*[])
     return SplitCommandLine(Utf8(GetCommandLineW()));
 }
 
-FormatSettings RegionalFormatSettings()
+FormatSettings RegionalFormatSettings(const std::string& locale)
 {
+    const std::wstring wideName = Wide(locale);
+    const wchar_t* const name = locale.empty() ? LOCALE_NAME_USER_DEFAULT : wideName.c_str();
     FormatSettings settings;
-    const std::string datePattern = LocaleText(LOCALE_SSHORTDATE);
+    const std::string datePattern = LocaleText(name, LOCALE_SSHORTDATE);
     if (!datePattern.empty())
         ApplyWindowsDateFormat(datePattern, settings);
-    const std::string timePattern = LocaleText(LOCALE_STIMEFORMAT);
+    const std::string timePattern = LocaleText(name, LOCALE_STIMEFORMAT);
     if (!timePattern.empty())
         ApplyWindowsTimeFormat(timePattern, settings);
-    settings.timeAMString = TextOr(LocaleText(LOCALE_S1159), "AM");
-    settings.timePMString = TextOr(LocaleText(LOCALE_S2359), "PM");
-    settings.decimalSeparator = TextOr(LocaleText(LOCALE_SDECIMAL), ".");
+    settings.timeAMString = TextOr(LocaleText(name, LOCALE_S1159), "AM");
+    settings.timePMString = TextOr(LocaleText(name, LOCALE_S2359), "PM");
+    settings.decimalSeparator = TextOr(LocaleText(name, LOCALE_SDECIMAL), ".");
     for (LCTYPE month = 0; month < 12; ++month) {
-        settings.longMonthNames[month] =
-            TextOr(LocaleText(LOCALE_SMONTHNAME1 + month), settings.longMonthNames[month].c_str());
-        settings.shortMonthNames[month] = TextOr(LocaleText(LOCALE_SABBREVMONTHNAME1 + month),
+        settings.longMonthNames[month] = TextOr(LocaleText(name, LOCALE_SMONTHNAME1 + month),
+                                                settings.longMonthNames[month].c_str());
+        settings.shortMonthNames[month] = TextOr(LocaleText(name, LOCALE_SABBREVMONTHNAME1 + month),
                                                  settings.shortMonthNames[month].c_str());
     }
     settings.twoDigitYearCenturyWindow = 50;

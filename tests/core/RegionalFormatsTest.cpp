@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <tuple>
@@ -9,11 +8,13 @@
 #include "core/FormatSettings.h"
 #include "support/Dates.h"
 #include "support/LocaleSources.h"
+#include "support/ReadBack.h"
 
 namespace kairon {
 namespace {
 
 using support::Fields;
+using support::FirstMisread;
 
 // The region's settings as the POSIX build reads them from a locale.
 FormatSettings RegionalSettingsOf(const support::LocaleDates& locale)
@@ -45,38 +46,6 @@ using PatternKey = std::tuple<std::string, std::string, std::string, std::string
 PatternKey PatternOf(const FormatSettings& s)
 {
     return {s.shortDateFormat, s.dateSeparator, s.longTimeFormat, s.timeSeparator};
-}
-
-struct YearSpan {
-    int first, last;
-};
-
-// Every day of the years given, each at one of a few times of day with hours of zero, one
-// and two digits; the first text that does not read back as the same second, or nothing.
-std::string FirstMisread(const FormatSettings& settings, std::initializer_list<YearSpan> years)
-{
-    constexpr DateFields kTimes[] = {{0, 0, 0, 0, 0, 0, 0},    {0, 0, 0, 7, 5, 9, 0},
-                                     {0, 0, 0, 23, 59, 59, 0}, {0, 0, 0, 12, 0, 1, 0},
-                                     {0, 0, 0, 9, 1, 2, 0},    {0, 0, 0, 21, 4, 5, 0},
-                                     {0, 0, 0, 1, 30, 0, 0}};
-    for (const YearSpan& span : years) {
-        const auto first = static_cast<long>(EncodeDate(span.first, 1, 1));
-        const auto last = static_cast<long>(EncodeDate(span.last, 12, 31));
-        for (long day = first; day <= last; ++day) {
-            const DateFields& t = kTimes[static_cast<std::size_t>(day - first) % 7];
-            const DateTimeValue time = EncodeTime(t.hour, t.minute, t.second, 0);
-            const auto date = static_cast<DateTimeValue>(day);
-            const DateTimeValue value = date >= 0 ? date + time : date - time;
-            const std::string text = FormatPreviewDate(value, settings);
-            try {
-                if (ParsePreviewDate(text, settings, 2013) != value)
-                    return text + " reads back as another date";
-            } catch (const EConvertError& e) {
-                return e.what();
-            }
-        }
-    }
-    return {};
 }
 
 TEST(RegionalFormatsTest, EveryGlibcLocaleReadsBackEveryDate)
@@ -163,6 +132,12 @@ TEST(RegionalFormatsTest, WindowsPicturesWriteDatesAsTheRegionDoes)
         {"a weekday and a month name", "dddd, d. MMMM yyyy", "HH.mm.ss", "", "", ",",
          "7. 05 2013 21.04.05"},
         {"the era and a quote", "gg yyyy/MM/dd''", "HH:mm:ss", "", "", ".", "2013/05/07' 21:04:05"},
+        // As wine gives them: marks inside the separators, a unit after the date, text before
+        // the time.
+        {"ar-SA, right-to-left marks", "d\u200F/M\u200F/yyyy", "h:mm:ss tt", "ص", "م", ".",
+         "7\u200F/5\u200F/2013 21:04:05"},
+        {"bg-BG", "d.MM.yyyy\u202F'г'.", "H:mm:ss 'ч'.", "", "", ",", "7.05.2013\u202Fг. 21:04:05"},
+        {"nds-DE", "d.M.yyyy", "'Klock' H.mm:ss", "AM", "PM", ",", "7.5.2013 Klock 21.04:05"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
