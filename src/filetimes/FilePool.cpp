@@ -158,10 +158,26 @@ FilePool& PoolFor(bool networkFiles)
     return local;
 }
 
+namespace {
+
+std::atomic<int> g_sequentialScopes{0};
+
+} // namespace
+
+SequentialFileWork::SequentialFileWork()
+{
+    ++g_sequentialScopes;
+}
+
+SequentialFileWork::~SequentialFileWork()
+{
+    --g_sequentialScopes;
+}
+
 bool WorthThePool(size_t count, const std::string& firstName, bool* networkFiles)
 {
     *networkFiles = false;
-    if (count < 2)
+    if (count < 2 || g_sequentialScopes.load() > 0)
         return false;
     *networkFiles = OnNetworkFileSystem(firstName);
     // Below this many files on a local disk, waking the helpers costs more than it saves.
