@@ -148,10 +148,13 @@ void FilePool::inOrder(size_t count, const std::function<void(size_t)>& work,
 FilePool& PoolFor(bool networkFiles)
 {
     // A local disk answers from its cache at the speed of a core; a share answers after
-    // a round trip, during which a thread only waits.
+    // a round trip, during which a thread only waits. A Start there costs about eight
+    // round trips per file (a name lookup before each of the plan's stat and access test,
+    // the write and the refresh's stat), so 64 calls in flight keep 10,000 files at 1 ms
+    // per round trip near 1.3 s of waiting.
     static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     if (networkFiles) {
-        static FilePool network(std::max(32, 4 * cores));
+        static FilePool network(std::max(64, 8 * cores));
         return network;
     }
     static FilePool local(std::min(cores, 8));
