@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <tuple>
 
 #include "filetimes/FilePool.h"
 
@@ -145,6 +147,13 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
 
 namespace {
 
+// Runs work(i) for every i in [0, count), ahead on the file pool when the list is long enough.
+void ForEachFile(size_t count, const std::string& firstName,
+                 const std::function<void(size_t)>& work)
+{
+    ReadAheadInOrder(count, firstName, work, [](size_t) {});
+}
+
 // What the write pass does with one row, decided before any file changes.
 enum class RowStep { Write, Unopenable, Stop };
 
@@ -152,6 +161,12 @@ struct RowPlan {
     RowStep step = RowStep::Write;
     DateFields local;
     TimeKinds kinds;
+    std::optional<PlannedWrite> file; // for a Write row
+    // Rows that name one file (the same identity) are written one after the other in row
+    // order, as if alone: shared marks them, nextOfFile links each to the next one.
+    bool shared = false;
+    bool firstOfFile = false;
+    int nextOfFile = -1;
 };
 
 // The rows of a Start up to the one whose New date ends it (if any), with the journal of
@@ -162,67 +177,193 @@ struct StartPlan {
     Journal journal;
 };
 
-// Reads each row's New date, asks for its kinds and reads the file's present times, in
-// FileList order. A New date that cannot be read back ends the plan at its row, unless the
-// file could not have been opened anyway (opening comes first): that row is Unopenable.
+// Links the Write rows that name the same file, in row order.
+void LinkRowsOfOneFile(StartPlan& plan)
+{
+    struct Named {
+        FileIdentity identity;
+        int row;
+    };
+    std::vector<Named> named;
+    named.reserve(plan.rows.size());
+    for (size_t i = 0; i < plan.rows.size(); ++i)
+        if (plan.rows[i].step == RowStep::Write)
+            named.push_back({plan.rows[i].file->identity, static_cast<int>(i)});
+    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+        return std::tie(a.identity.device, a.identity.number, a.row) <
+               std::tie(b.identity.device, b.identity.number, b.row);
+    });
+    for (size_t k = 0; k + 1 < named.size(); ++k) {
+        if (!(named[k].identity == named[k + 1].identity))
+            continue;
+        RowPlan& row = plan.rows[static_cast<size_t>(named[k].row)];
+        RowPlan& next = plan.rows[static_cast<size_t>(named[k + 1].row)];
+        row.firstOfFile = !row.shared;
+        row.shared = next.shared = true;
+        row.nextOfFile = named[k + 1].row;
+    }
+}
+
+// Reads each row's New date and asks for its kinds, on this thread in FileList order, then
+// looks at the files (ahead, on the file pool for a long list). A New date that cannot be
+// read back ends the plan at its row, unless the file could not have been opened anyway
+// (opening comes first): that row is Unopenable.
 StartPlan PlanStart(const PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                     const FormatSettings& format, int currentYear, ExactTime now)
 {
     StartPlan plan;
-    plan.rows.reserve(static_cast<size_t>(rows.count()));
     plan.journal.started = now;
     plan.journal.folder = CurrentDirectory();
-    for (int i = 0; i < rows.count(); ++i) {
-        RowPlan& row = plan.rows.emplace_back();
+    const auto count = static_cast<size_t>(rows.count());
+    const auto name = [&rows](size_t i) -> const std::string& {
+        return rows.fileName(static_cast<int>(i));
+    };
+    std::vector<DateFields> locals(count);
+    std::vector<size_t> unreadable;
+    std::vector<std::exception_ptr> errors;
+    for (size_t i = 0; i < count; ++i) {
         try {
-            row.local = DecodeDateTime(ParsePreviewDate(rows[i].newDate, format, currentYear));
+            locals[i] = DecodeDateTime(
+                ParsePreviewDate(rows[static_cast<int>(i)].newDate, format, currentYear));
         } catch (const EConvertError&) {
-            if (ReadFileDate(rows.fileName(i), OpenFor::Write).failure != ReadFailure::Open) {
-                row.step = RowStep::Stop;
-                plan.stop = std::current_exception();
-                break;
-            }
-            row.step = RowStep::Unopenable;
+            unreadable.push_back(i);
+            errors.push_back(std::current_exception());
+        }
+    }
+    std::vector<char> opens(unreadable.size());
+    if (!unreadable.empty())
+        ForEachFile(unreadable.size(), name(unreadable[0]), [&](size_t k) {
+            opens[k] =
+                ReadFileDate(name(unreadable[k]), OpenFor::Write).failure != ReadFailure::Open;
+        });
+    size_t end = count;
+    for (size_t k = 0; k < unreadable.size(); ++k) {
+        if (opens[k]) {
+            end = unreadable[k] + 1;
+            plan.stop = errors[k];
+            break;
+        }
+    }
+    plan.rows.resize(end);
+    for (size_t i = 0, k = 0; i < end; ++i) {
+        RowPlan& row = plan.rows[i];
+        if (k < unreadable.size() && unreadable[k] == i) {
+            row.step = plan.stop && i + 1 == end ? RowStep::Stop : RowStep::Unopenable;
+            ++k;
             continue;
         }
+        row.local = locals[i];
         row.kinds = kinds();
-        const auto before = ReadExactTimes(rows.fileName(i), row.kinds);
-        const auto written = UtcFileTime(rows.fileName(i), row.local);
-        // A file with no UTC time for its date gets nothing written and needs no record.
-        if (!before)
-            row.step = RowStep::Unopenable;
-        else if (written)
-            plan.journal.entries.push_back({rows.fileName(i), row.kinds, *written, *before});
     }
+    // One look at each file gives the journal's times and what the write pass writes.
+    ReadAheadInOrder(
+        end, end > 0 ? name(0) : std::string(),
+        [&](size_t i) {
+            RowPlan& row = plan.rows[i];
+            if (row.step == RowStep::Write)
+                row.file = PlanFileWrite(name(i), row.local, row.kinds);
+        },
+        [&](size_t i) {
+            RowPlan& row = plan.rows[i];
+            if (row.step != RowStep::Write)
+                return;
+            // A file with no UTC time for its date gets nothing written and needs no record.
+            if (!row.file)
+                row.step = RowStep::Unopenable;
+            else if (row.file->written)
+                plan.journal.entries.push_back(
+                    {name(i), row.kinds, *row.file->written, row.file->before});
+        });
+    LinkRowsOfOneFile(plan);
     return plan;
 }
 
-// The write pass over the planned rows: each file is written, or its failure reported.
-void WritePlannedDates(const PreviewRows& rows, const StartPlan& plan, const ReportFailure& report)
+// The write pass over the planned rows, ahead on the file pool for a long list, each
+// file's failure reported in row order. *writtenAlone marks the rows whose file was written
+// and is named by no other row.
+void WritePlannedDates(const PreviewRows& rows, const StartPlan& plan, const ReportFailure& report,
+                       std::vector<char>* writtenAlone)
 {
-    for (size_t i = 0; i < plan.rows.size(); ++i) {
+    const size_t count = plan.rows.size();
+    std::vector<WriteFailure> results(count, WriteFailure::None);
+    const auto name = [&rows](size_t i) -> const std::string& {
+        return rows.fileName(static_cast<int>(i));
+    };
+    const auto write = [&](size_t i) {
         const RowPlan& row = plan.rows[i];
-        const std::string& name = rows.fileName(static_cast<int>(i));
+        if (row.step != RowStep::Write || (row.shared && !row.firstOfFile))
+            return;
+        if (!row.shared) {
+            results[i] = WritePlannedTimes(name(i), *row.file, row.kinds);
+            return;
+        }
+        // Each row of a file named more than once finds the file as the row before left
+        // it, as in a pass of one file after the other: its own look at the file is made
+        // again, and the last row's date is the one that stays.
+        for (int j = static_cast<int>(i); j >= 0;
+             j = plan.rows[static_cast<size_t>(j)].nextOfFile) {
+            const auto at = static_cast<size_t>(j);
+            results[at] = WriteFileTimes(name(at), plan.rows[at].local, plan.rows[at].kinds);
+        }
+    };
+    const auto use = [&](size_t i) {
+        const RowPlan& row = plan.rows[i];
         switch (row.step) {
         case RowStep::Write:
             break;
         case RowStep::Unopenable:
-            report(FailureText(kErrorOpening, name));
-            continue;
+            report(FailureText(kErrorOpening, name(i)));
+            return;
         case RowStep::Stop:
             std::rethrow_exception(plan.stop);
         }
-        switch (WriteFileTimes(name, row.local, row.kinds)) {
+        switch (results[i]) {
         case WriteFailure::None:
+            (*writtenAlone)[i] = !row.shared;
             break;
         case WriteFailure::Open:
-            report(FailureText(kErrorOpening, name));
+            report(FailureText(kErrorOpening, name(i)));
             break;
         case WriteFailure::SetTime:
-            report(FailureText(kErrorSettingTime, name));
+            report(FailureText(kErrorSettingTime, name(i)));
             break;
         }
-    }
+    };
+    ReadAheadInOrder(count, count > 0 ? name(0) : std::string(), write, use);
+}
+
+// RefreshOldDates; a row marked in writtenAlone (when given) has just been written by
+// WritePlannedTimes, so its file is read with ReadWrittenFileDate.
+void Refresh(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
+             const std::vector<char>* writtenAlone)
+{
+    RowsUpdate update(rows);
+    const auto count = static_cast<size_t>(rows.count());
+    struct Read {
+        ReadFailure failure = ReadFailure::None;
+        Made<std::string> text;
+    };
+    std::vector<Read> reads(count);
+    ReadAheadInOrder(
+        count, count > 0 ? rows.fileName(0) : std::string(),
+        [&](size_t i) {
+            const std::string& name = rows.fileName(static_cast<int>(i));
+            const FileDate date = writtenAlone != nullptr && (*writtenAlone)[i]
+                                      ? ReadWrittenFileDate(name)
+                                      : ReadFileDate(name, OpenFor::Write);
+            reads[i].failure = date.failure;
+            if (date.failure == ReadFailure::None)
+                reads[i].text.make(
+                    [&] { return FormatPreviewDate(EncodeDateTime(date.local), format); });
+        },
+        [&](size_t i) {
+            const int row = static_cast<int>(i);
+            if (reads[i].failure != ReadFailure::None) {
+                report(FailureText(ReadFailurePhrase(reads[i].failure), rows.fileName(row)));
+                return;
+            }
+            rows.setOldDate(row, std::move(reads[i].text.get()));
+        });
 }
 
 } // namespace
@@ -240,21 +381,14 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
     }
     if (journalPath != nullptr)
         *journalPath = *journal;
-    WritePlannedDates(rows, plan, report);
-    RefreshOldDates(rows, format, report);
+    std::vector<char> writtenAlone(static_cast<size_t>(rows.count()), 0);
+    WritePlannedDates(rows, plan, report, &writtenAlone);
+    Refresh(rows, format, report, &writtenAlone);
 }
 
 void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report)
 {
-    RowsUpdate update(rows);
-    for (int i = 0; i < rows.count(); ++i) {
-        const FileDate date = ReadFileDate(rows.fileName(i), OpenFor::Write);
-        if (date.failure != ReadFailure::None) {
-            report(FailureText(ReadFailurePhrase(date.failure), rows.fileName(i)));
-            continue;
-        }
-        rows.setOldDate(i, FormatPreviewDate(EncodeDateTime(date.local), format));
-    }
+    Refresh(rows, format, report, nullptr);
 }
 
 } // namespace kairon::filetimes

@@ -148,20 +148,39 @@ void FilePool::inOrder(size_t count, const std::function<void(size_t)>& work,
 FilePool& PoolFor(bool networkFiles)
 {
     // A local disk answers from its cache at the speed of a core; a share answers after
-    // a round trip, during which a thread only waits.
+    // a round trip, during which a thread only waits. A Start there costs about eight
+    // round trips per file (a name lookup before each of the plan's stat and access test,
+    // the write and the refresh's stat), so 64 calls in flight keep 10,000 files at 1 ms
+    // per round trip near 1.3 s of waiting.
     static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     if (networkFiles) {
-        static FilePool network(std::max(32, 4 * cores));
+        static FilePool network(std::max(64, 8 * cores));
         return network;
     }
     static FilePool local(std::min(cores, 8));
     return local;
 }
 
+namespace {
+
+std::atomic<int> g_sequentialScopes{0};
+
+} // namespace
+
+SequentialFileWork::SequentialFileWork()
+{
+    ++g_sequentialScopes;
+}
+
+SequentialFileWork::~SequentialFileWork()
+{
+    --g_sequentialScopes;
+}
+
 bool WorthThePool(size_t count, const std::string& firstName, bool* networkFiles)
 {
     *networkFiles = false;
-    if (count < 2)
+    if (count < 2 || g_sequentialScopes.load() > 0)
         return false;
     *networkFiles = OnNetworkFileSystem(firstName);
     // Below this many files on a local disk, waking the helpers costs more than it saves.

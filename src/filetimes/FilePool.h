@@ -55,4 +55,14 @@ FilePool& PoolFor(bool networkFiles);
 // *networkFiles tells whether the files lie on a network file system.
 bool WorthThePool(size_t count, const std::string& firstName, bool* networkFiles);
 
+// While one of these lives, every list takes the plain sequential path, pool or not: the
+// two paths can then be compared on the same files.
+class SequentialFileWork {
+  public:
+    SequentialFileWork();
+    ~SequentialFileWork();
+    SequentialFileWork(const SequentialFileWork&) = delete;
+    SequentialFileWork& operator=(const SequentialFileWork&) = delete;
+};
+
 } // namespace kairon::filetimes

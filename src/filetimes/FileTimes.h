@@ -81,6 +81,38 @@ std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& 
 // is absent. Never changes the file.
 std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kinds);
 
+// Which file a name stands for: two names with the same identity are one file (a link, a
+// second spelling of the same path).
+struct FileIdentity {
+    uint64_t device = 0, number = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// What Start learns of a file before anything changes, in one look at it: which file it is,
+// its chosen times as ReadExactTimes gives them, the UTC time WriteFileTimes writes for the
+// local date (as UtcFileTime gives it), and its last-access and last-write times as they
+// stand, which a failed write puts back.
+struct PlannedWrite {
+    FileIdentity identity;
+    ExactTimes before;
+    std::optional<ExactTime> written;
+    ExactTime lastAccess, lastWrite;
+};
+
+// The plan of writing a local calendar time into the chosen times of the named file;
+// nullopt when the file fails the open test of WriteFileTimes. Never changes the file.
+std::optional<PlannedWrite> PlanFileWrite(const std::string& name, const DateFields& local,
+                                          TimeKinds kinds);
+
+// WriteFileTimes for a file planned by PlanFileWrite in this same Start, when no other row
+// of it names the same file: the plan's open test and times stand, so the write asks for
+// neither again, and it writes exactly the time the plan (and the journal) holds.
+WriteFailure WritePlannedTimes(const std::string& name, const PlannedWrite& plan, TimeKinds kinds);
+
+// The refresh's read (ReadFileDate for writing) of a file that WritePlannedTimes has just
+// written, where the platform lets the write's open test stand for the refresh's.
+FileDate ReadWrittenFileDate(const std::string& name);
+
 // Writes each time that is present into the named file exactly, the others stay; Open when
 // the file fails the open test of WriteFileTimes, SetTime when a time could not be written
 // (also a creation time the file system does not keep).

@@ -210,12 +210,17 @@ bool SurelyHeld(time_t seconds)
     return seconds >= kFrom && seconds < kUntil;
 }
 
+// A file's last-access and last-write times before a write, which a failure puts back.
+struct PreviousTimes {
+    struct timespec access, write;
+};
+
 // Puts the chosen last-access and last-write times back as they were (before).
-void PutBackTimes(const std::string& name, TimeKinds kinds, const struct stat& before)
+void PutBackTimes(const std::string& name, TimeKinds kinds, const PreviousTimes& before)
 {
     if (!kinds.lastAccess && !kinds.lastWrite)
         return;
-    struct timespec previous[2] = {before.st_atim, before.st_mtim};
+    struct timespec previous[2] = {before.access, before.write};
     if (!kinds.lastAccess)
         previous[0].tv_nsec = UTIME_OMIT;
     if (!kinds.lastWrite)
@@ -235,7 +240,7 @@ void PutBackCreationTime(const std::string& name, const char* attribute,
 // were (before) so that a date is never silently replaced by another. FAT keeps even
 // seconds only, which counts as held.
 bool HeldAsWritten(const std::string& name, time_t seconds, TimeKinds kinds,
-                   const struct stat& before)
+                   const PreviousTimes& before)
 {
     if (SurelyHeld(seconds))
         return true;
@@ -248,6 +253,52 @@ bool HeldAsWritten(const std::string& name, time_t seconds, TimeKinds kinds,
         return true;
     PutBackTimes(name, kinds, before);
     return false;
+}
+
+// Writes the UTC second into the chosen times of a file that has passed the open test;
+// every failure puts back what was there (before), since a file system may apply a change
+// and still report a failure: a failed file keeps all its times.
+WriteFailure SetTimes(const std::string& name, time_t seconds, TimeKinds kinds,
+                      const PreviousTimes& before)
+{
+    const char* attribute = nullptr;
+    FileTimeRecord previousCreation{};
+    if (kinds.creation && !SetCreationTime(name, seconds, &attribute, &previousCreation)) {
+        PutBackCreationTime(name, attribute, previousCreation);
+        return WriteFailure::SetTime;
+    }
+    const struct timespec times[2] = {TimeOrOmit(kinds.lastAccess, seconds),
+                                      TimeOrOmit(kinds.lastWrite, seconds)};
+    if (utimensat(AT_FDCWD, name.c_str(), times, 0) != 0) {
+        // Gone since it passed the open test: what that test would say now.
+        const bool gone = errno == ENOENT || errno == ENOTDIR;
+        PutBackTimes(name, kinds, before);
+        PutBackCreationTime(name, attribute, previousCreation);
+        return gone ? WriteFailure::Open : WriteFailure::SetTime;
+    }
+    if (HeldAsWritten(name, seconds, kinds, before))
+        return WriteFailure::None;
+    PutBackCreationTime(name, attribute, previousCreation);
+    return WriteFailure::SetTime;
+}
+
+// The last-write time of a stat'ed file as a FileDate.
+FileDate DateOf(const struct stat& info)
+{
+    struct tm local;
+    if (!ToLocalTm(info.st_mtim.tv_sec, &local))
+        return {ReadFailure::ToLocal, {}};
+    if (!InCalendarRange(local))
+        return {ReadFailure::ToCalendar, {}};
+    return {ReadFailure::None, FieldsOf(local, info.st_mtim.tv_nsec)};
+}
+
+struct timespec TimespecOf(ExactTime time)
+{
+    struct timespec value {};
+    value.tv_sec = static_cast<time_t>(time.seconds);
+    value.tv_nsec = static_cast<long>(time.nanoseconds);
+    return value;
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -332,12 +383,7 @@ FileDate ReadFileDate(const std::string& name, OpenFor openFor)
     struct stat info;
     if (!MayOpen(name, openFor, &info))
         return {ReadFailure::Open, {}};
-    struct tm local;
-    if (!ToLocalTm(info.st_mtim.tv_sec, &local))
-        return {ReadFailure::ToLocal, {}};
-    if (!InCalendarRange(local))
-        return {ReadFailure::ToCalendar, {}};
-    return {ReadFailure::None, FieldsOf(local, info.st_mtim.tv_nsec)};
+    return DateOf(info);
 }
 
 std::optional<DateFields> ReadBaseDate(const std::string& name)
@@ -359,25 +405,7 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     time_t seconds;
     if (!ToUtcSeconds(local, info.st_mtim.tv_sec, &seconds))
         return WriteFailure::SetTime;
-    // A file system may apply a change and still report a failure, so every failure puts
-    // back what was there: a failed file keeps all its times.
-    const char* attribute = nullptr;
-    FileTimeRecord previousCreation{};
-    if (kinds.creation && !SetCreationTime(name, seconds, &attribute, &previousCreation)) {
-        PutBackCreationTime(name, attribute, previousCreation);
-        return WriteFailure::SetTime;
-    }
-    const struct timespec times[2] = {TimeOrOmit(kinds.lastAccess, seconds),
-                                      TimeOrOmit(kinds.lastWrite, seconds)};
-    if (utimensat(AT_FDCWD, name.c_str(), times, 0) != 0) {
-        PutBackTimes(name, kinds, info);
-        PutBackCreationTime(name, attribute, previousCreation);
-        return WriteFailure::SetTime;
-    }
-    if (HeldAsWritten(name, seconds, kinds, info))
-        return WriteFailure::None;
-    PutBackCreationTime(name, attribute, previousCreation);
-    return WriteFailure::SetTime;
+    return SetTimes(name, seconds, kinds, {info.st_atim, info.st_mtim});
 }
 
 std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& local)
@@ -407,6 +435,50 @@ std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kind
     if (kinds.lastWrite)
         times.lastWrite = ExactOf(info.st_mtim);
     return times;
+}
+
+std::optional<PlannedWrite> PlanFileWrite(const std::string& name, const DateFields& local,
+                                          TimeKinds kinds)
+{
+    // One stat serves the open test, the times and the choice of a repeated hour, where
+    // ReadExactTimes and UtcFileTime would stat the file once each.
+    struct stat info;
+    if (!MayOpen(name, OpenFor::Write, &info))
+        return std::nullopt;
+    PlannedWrite plan;
+    plan.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    plan.lastAccess = ExactOf(info.st_atim);
+    plan.lastWrite = ExactOf(info.st_mtim);
+    FileTimeRecord creation{};
+    if (kinds.creation && ReadCreationAttribute(name, &creation) != nullptr)
+        plan.before.creation = DecodeFileTime(creation);
+    if (kinds.lastAccess)
+        plan.before.lastAccess = plan.lastAccess;
+    if (kinds.lastWrite)
+        plan.before.lastWrite = plan.lastWrite;
+    time_t seconds;
+    if (ToUtcSeconds(local, info.st_mtim.tv_sec, &seconds))
+        plan.written = ExactTime{static_cast<int64_t>(seconds), 0};
+    return plan;
+}
+
+WriteFailure WritePlannedTimes(const std::string& name, const PlannedWrite& plan, TimeKinds kinds)
+{
+    // The plan's stat and access test stand for the ones WriteFileTimes would make again.
+    if (!plan.written)
+        return WriteFailure::SetTime;
+    return SetTimes(name, static_cast<time_t>(plan.written->seconds), kinds,
+                    {TimespecOf(plan.lastAccess), TimespecOf(plan.lastWrite)});
+}
+
+FileDate ReadWrittenFileDate(const std::string& name)
+{
+    // Opening for writing is no more than the access test here (no lock of another program
+    // refuses it), and the file has just passed that test for its write: one stat.
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return {ReadFailure::Open, {}};
+    return DateOf(info);
 }
 
 WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)

@@ -453,6 +453,60 @@ std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kind
     return times;
 }
 
+std::optional<PlannedWrite> PlanFileWrite(const std::string& name, const DateFields& local,
+                                          TimeKinds kinds)
+{
+    // One open serves the open test, the times and the choice of a repeated hour, where
+    // ReadExactTimes and UtcFileTime would open the file once each.
+    const FileHandle file(OpenForTimes(name));
+    FILETIME creation, access, write;
+    if (!file.valid() || !GetFileTime(file.get(), &creation, &access, &write))
+        return std::nullopt;
+    PlannedWrite plan;
+    // Without an identity every such file counts as the same one: written one after the other.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file.get(), &info))
+        plan.identity = {info.dwVolumeSerialNumber,
+                         (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    plan.lastAccess = ExactOf(access);
+    plan.lastWrite = ExactOf(write);
+    if (kinds.creation)
+        plan.before.creation = ExactOf(creation);
+    if (kinds.lastAccess)
+        plan.before.lastAccess = plan.lastAccess;
+    if (kinds.lastWrite)
+        plan.before.lastWrite = plan.lastWrite;
+    FILETIME utc;
+    if (ToUtcFileTime(local, write, &utc))
+        plan.written = ExactOf(utc);
+    return plan;
+}
+
+WriteFailure WritePlannedTimes(const std::string& name, const PlannedWrite& plan, TimeKinds kinds)
+{
+    // Times are set through a handle, so the open stays; the plan's times stand for the
+    // GetFileTime that WriteFileTimes would make again.
+    const FileHandle file(OpenForTimes(name));
+    if (!file.valid())
+        return WriteFailure::Open;
+    if (!plan.written)
+        return WriteFailure::SetTime;
+    const FILETIME utc = FileTimeOf(*plan.written);
+    if (SetChosenTimes(file.get(), {utc, utc, utc}, kinds))
+        return WriteFailure::None;
+    const FileTimes before{FileTimeOf(plan.before.creation.value_or(ExactTime{})),
+                           FileTimeOf(plan.lastAccess), FileTimeOf(plan.lastWrite)};
+    SetChosenTimes(file.get(), before, kinds);
+    return WriteFailure::SetTime;
+}
+
+FileDate ReadWrittenFileDate(const std::string& name)
+{
+    // The refresh's open without sharing is what finds a file another program holds open,
+    // which the write's open (sharing reading and writing) let through: it stays.
+    return ReadFileDate(name, OpenFor::Write);
+}
+
 WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
 {
     const FileHandle file(OpenForTimes(name));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Recoding.h"
+#include "filetimes/FilePool.h"
 #include "support/FileFixture.h"
 #include "support/RecordingListener.h"
 
@@ -520,6 +521,127 @@ TEST_F(FileDatesTest, FillPreviewRowsOverALongListKeepsTheOrderOfRowsAndMessages
     }
     // Entry 302 is the row after the dropped entries 0 and 301.
     EXPECT_EQ(filled.selectedRow, 300);
+}
+
+// What a Start over a long list leaves behind, to compare the pool's run with the plain one.
+struct StartOutcome {
+    Texts reports, oldDates;
+    std::string error, journal;
+    int kindsAsked = 0;
+    std::vector<std::pair<int64_t, int64_t>> times; // each file's last access and last write
+    friend bool operator==(const StartOutcome&, const StartOutcome&) = default;
+};
+
+TEST_F(FileDatesTest, StartOverALongListMatchesThePlainPass)
+{
+    // Row 100 is read-only, row 200 is gone, rows 450 and 460 name the files of rows 300
+    // and 310 again (460 by another spelling), row 550 has no readable New date and no
+    // file, and row 600 (when it stops) has no readable New date.
+    const auto fileOf = [](int i) {
+        return i == 450 ? LongName(300) : i == 460 ? "./" + LongName(310) : LongName(i);
+    };
+    const auto newDateOf = [](int i, int stopRow) {
+        if (i == 550 || i == stopRow)
+            return std::string("2015/13/01 00:00:00");
+        return FormatPreviewDate(EncodeDateTime(LocalFields(LongTime(i) + 86400 * 400 + 17)),
+                                 kFormat);
+    };
+    const struct timespec access = Time(LocalSecond(2010, 1, 2, 3, 4, 5), 123456789);
+    const ExactTime now = CurrentTime();
+    const auto start = [&](int stopRow) {
+        for (int i = 0; i < kLongList; ++i) {
+            const std::string name = LongName(i);
+            chmod(name.c_str(), 0644);
+            if (i == 200 || i == 550)
+                std::filesystem::remove(name);
+            else
+                MakeFile(name, Time(LongTime(i), 999), access);
+        }
+        EXPECT_EQ(chmod(LongName(100).c_str(), 0444), 0);
+        std::vector<std::pair<std::string, std::string>> made;
+        for (int i = 0; i < kLongList; ++i)
+            made.emplace_back(fileOf(i), newDateOf(i, stopRow));
+        PreviewRows rows = RowsOf(made);
+        StartOutcome outcome;
+        // Every third row's kinds add the last access.
+        const auto kinds = [&outcome] {
+            return TimeKinds{false, ++outcome.kindsAsked % 3 == 0, true};
+        };
+        reports.clear();
+        std::string journalPath;
+        try {
+            ApplyDates(rows, kinds, kFormat, kCurrentYear, {stateFolder(), now}, Reporter(),
+                       &journalPath);
+        } catch (const EConvertError& e) {
+            outcome.error = e.what();
+        }
+        outcome.reports = reports;
+        outcome.oldDates = OldDates(rows);
+        outcome.journal = Bytes(journalPath);
+        for (int i = 0; i < kLongList; ++i) {
+            struct stat info {};
+            stat(LongName(i).c_str(), &info);
+            outcome.times.emplace_back(
+                Ns(info.st_atim).first * 1000000000 + Ns(info.st_atim).second,
+                Ns(info.st_mtim).first * 1000000000 + Ns(info.st_mtim).second);
+        }
+        return outcome;
+    };
+    for (const int stopRow : {-1, 600}) {
+        SCOPED_TRACE(stopRow);
+        StartOutcome plain;
+        {
+            const SequentialFileWork sequential;
+            plain = start(stopRow);
+        }
+        const StartOutcome pooled = start(stopRow);
+        EXPECT_EQ(pooled.reports, plain.reports);
+        EXPECT_EQ(pooled.oldDates, plain.oldDates);
+        EXPECT_EQ(pooled.error, plain.error);
+        EXPECT_EQ(pooled.kindsAsked, plain.kindsAsked);
+        EXPECT_EQ(pooled.journal, plain.journal);
+        for (int i = 0; i < kLongList; ++i)
+            ASSERT_EQ(pooled.times[i], plain.times[i]) << i;
+
+        // And what both are to be.
+        Texts expectedReports{"Error opening file100", "Error opening file200",
+                              "Error opening file550"};
+        if (stopRow < 0)
+            for (int i : {100, 200, 550})
+                expectedReports.push_back("Error opening " + LongName(i));
+        EXPECT_EQ(pooled.reports, expectedReports);
+        EXPECT_EQ(pooled.error,
+                  stopRow < 0 ? "" : "''2015/13/01 00:00:00'' is not a valid date and time");
+        EXPECT_EQ(pooled.kindsAsked, (stopRow < 0 ? kLongList : stopRow) - 1);
+        const auto writtenAt = [&](int i) {
+            return static_cast<int64_t>(LongTime(i) + 86400 * 400 + 17) * 1000000000;
+        };
+        // The files of rows 300 and 310 end with the date of the later row naming them.
+        const auto lastRowOf = [](int i) { return i == 300 ? 450 : i == 310 ? 460 : i; };
+        for (int i = 0; i < kLongList; ++i) {
+            SCOPED_TRACE(i);
+            const int64_t original = static_cast<int64_t>(LongTime(i)) * 1000000000 + 999;
+            const bool refused = i == 100 || i == 200 || i == 550;
+            const bool fileUnlisted = i == 450 || i == 460;
+            if (i != 200 && i != 550) {
+                const bool written = !refused && !fileUnlisted && (stopRow < 0 || i < stopRow);
+                ASSERT_EQ(pooled.times[i].second, written ? writtenAt(lastRowOf(i)) : original);
+            }
+            const int fileRow = i == 450 ? 300 : i == 460 ? 310 : i;
+            ASSERT_EQ(pooled.oldDates[i], stopRow >= 0 || refused
+                                              ? "old " + fileOf(i)
+                                              : newDateOf(lastRowOf(fileRow), stopRow));
+        }
+        // The journal names each written file with its times before, the rows of one file
+        // each with the times it found at the plan.
+        std::string error;
+        const auto journal = ParseJournal(pooled.journal, &error);
+        ASSERT_TRUE(journal) << error;
+        const size_t planned = stopRow < 0 ? kLongList - 3 : stopRow - 3;
+        ASSERT_EQ(journal->entries.size(), planned);
+        EXPECT_EQ(journal->entries[0].name, LongName(0));
+        EXPECT_EQ(journal->entries[0].before.lastWrite, (ExactTime{LongTime(0), 999}));
+    }
 }
 
 } // namespace
