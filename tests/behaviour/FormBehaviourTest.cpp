@@ -39,7 +39,7 @@ class FakeView : public FormView {
     Texts messages, errors, changes;
     bool ended = false;
     int beeps = 0;
-    // Runs while each message box is shown, as events that reach the window behind a box.
+    // Runs while the next message box is shown, as events that reach the window behind it.
     std::function<void()> whileShown;
 
     FakeView()
@@ -88,14 +88,14 @@ class FakeView : public FormView {
     void showMessage(const std::string& text) override
     {
         messages.push_back(text);
-        if (whileShown)
-            whileShown();
+        if (const auto run = std::exchange(whileShown, nullptr))
+            run();
     }
     void showErrorBox(const std::string& text) override
     {
         errors.push_back(text);
-        if (whileShown)
-            whileShown();
+        if (const auto run = std::exchange(whileShown, nullptr))
+            run();
     }
     void endProgram() override { ended = true; }
     void beep() override { ++beeps; }
@@ -299,7 +299,6 @@ TEST_F(FormBehaviourTest, NothingReactsWhileABoxIsShown)
     EXPECT_FALSE(view.checked[3]); // the change behind the box checked nothing
 
     // Once the box is closed, the window reacts again.
-    view.whileShown = nullptr;
     behaviour.FormKeyPress(U'u');
     EXPECT_FALSE(behaviour.autoUpdate());
 }
