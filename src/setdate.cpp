@@ -270,105 +270,10 @@ ui::SpinEdit* TForm1::field(Component component, behaviour::Field which) const
     return which == behaviour::Field::Start ? c.start : c.increment;
 }
 
-void TForm1::YearsCheckBoxClick()
-{
-    m_behaviour.ComponentCheckBoxClick(Component::Years);
-}
-void TForm1::MonthsCheckBoxClick()
-{
-    m_behaviour.ComponentCheckBoxClick(Component::Months);
-}
-void TForm1::DaysCheckBoxClick()
-{
-    m_behaviour.ComponentCheckBoxClick(Component::Days);
-}
-void TForm1::HoursCheckBoxClick()
-{
-    m_behaviour.ComponentCheckBoxClick(Component::Hours);
-}
-void TForm1::MinutesCheckBoxClick()
-{
-    m_behaviour.ComponentCheckBoxClick(Component::Minutes);
-}
-void TForm1::SecondsCheckBoxClick()
-{
-    m_behaviour.ComponentCheckBoxClick(Component::Seconds);
-}
-
-void TForm1::YearsStartSpinEditChange()
-{
-    m_behaviour.StartSpinEditChange(Component::Years);
-}
-void TForm1::MonthsStartSpinEditChange()
-{
-    m_behaviour.StartSpinEditChange(Component::Months);
-}
-void TForm1::DaysStartSpinEditChange()
-{
-    m_behaviour.StartSpinEditChange(Component::Days);
-}
-void TForm1::HoursStartSpinEditChange()
-{
-    m_behaviour.StartSpinEditChange(Component::Hours);
-}
-void TForm1::MinutesStartSpinEditChange()
-{
-    m_behaviour.StartSpinEditChange(Component::Minutes);
-}
-void TForm1::SecondsStartSpinEditChange()
-{
-    m_behaviour.StartSpinEditChange(Component::Seconds);
-}
-
-void TForm1::YearsIncSpinEditChange()
-{
-    m_behaviour.IncSpinEditChange(Component::Years);
-}
-void TForm1::MonthsIncSpinEditChange()
-{
-    m_behaviour.IncSpinEditChange(Component::Months);
-}
-void TForm1::DaysIncSpinEditChange()
-{
-    m_behaviour.IncSpinEditChange(Component::Days);
-}
-void TForm1::HoursIncSpinEditChange()
-{
-    m_behaviour.IncSpinEditChange(Component::Hours);
-}
-void TForm1::MinutesIncSpinEditChange()
-{
-    m_behaviour.IncSpinEditChange(Component::Minutes);
-}
-void TForm1::SecondsIncSpinEditChange()
-{
-    m_behaviour.IncSpinEditChange(Component::Seconds);
-}
-
-void TForm1::cbLastWriteClick()
-{
-    m_behaviour.cbLastWriteClick();
-}
-
-void TForm1::StartButtonClick()
-{
-    m_behaviour.StartButtonClick();
-}
-
 void TForm1::UndoLastStart()
 {
     if (!m_behaviour.UndoLastStart())
         emit nothingToTakeBack();
-}
-
-void TForm1::CloseClick()
-{
-    m_behaviour.CloseClick();
-}
-
-void TForm1::PreviewListViewClick()
-{
-    m_behaviour.PreviewListViewClick();
 }
 
 void TForm1::PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift)

@@ -79,35 +79,36 @@ class TForm1 : public QWidget, public behaviour::FormView {
     QCheckBox* cbLastAccess;
 
   public slots:
+    // The reactions under their names, each handed to the behaviour.
     void FormCreate();
     void FormShow();
     void FormKeyPress(QChar key);
 
-    void YearsCheckBoxClick();
-    void MonthsCheckBoxClick();
-    void DaysCheckBoxClick();
-    void HoursCheckBoxClick();
-    void MinutesCheckBoxClick();
-    void SecondsCheckBoxClick();
+    void YearsCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Years); }
+    void MonthsCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Months); }
+    void DaysCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Days); }
+    void HoursCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Hours); }
+    void MinutesCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Minutes); }
+    void SecondsCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Seconds); }
 
-    void YearsStartSpinEditChange();
-    void MonthsStartSpinEditChange();
-    void DaysStartSpinEditChange();
-    void HoursStartSpinEditChange();
-    void MinutesStartSpinEditChange();
-    void SecondsStartSpinEditChange();
+    void YearsStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Years); }
+    void MonthsStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Months); }
+    void DaysStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Days); }
+    void HoursStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Hours); }
+    void MinutesStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Minutes); }
+    void SecondsStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Seconds); }
 
-    void YearsIncSpinEditChange();
-    void MonthsIncSpinEditChange();
-    void DaysIncSpinEditChange();
-    void HoursIncSpinEditChange();
-    void MinutesIncSpinEditChange();
-    void SecondsIncSpinEditChange();
+    void YearsIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Years); }
+    void MonthsIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Months); }
+    void DaysIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Days); }
+    void HoursIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Hours); }
+    void MinutesIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Minutes); }
+    void SecondsIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Seconds); }
 
-    void cbLastWriteClick();
-    void StartButtonClick();
-    void CloseClick();
-    void PreviewListViewClick();
+    void cbLastWriteClick() { m_behaviour.cbLastWriteClick(); }
+    void StartButtonClick() { m_behaviour.StartButtonClick(); }
+    void CloseClick() { m_behaviour.CloseClick(); }
+    void PreviewListViewClick() { m_behaviour.PreviewListViewClick(); }
     void PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift);
     // Ctrl+Z: takes back the last Start of this window not yet taken back, or beeps.
     void UndoLastStart();
