@@ -24,17 +24,6 @@ namespace {
 constexpr QSize kDesignClientSize(665, 301);
 constexpr int kComponentPitch = 26;
 
-// The controls' names and captions of each component, in the order of kComponents.
-struct ComponentDesign {
-    const char* name;
-    const char* caption;
-};
-
-const ComponentDesign kComponentDesigns[] = {
-    {"Years", "&Years:"}, {"Months", "M&onths:"},   {"Days", "&Days:"},
-    {"Hours", "&Hours:"}, {"Minutes", "&Minutes:"}, {"Seconds", "&Seconds:"},
-};
-
 QString Text(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -129,7 +118,7 @@ void TForm1::createControls()
     QCheckBox** boxes[] = {&YearsCheckBox, &MonthsCheckBox,  &DaysCheckBox,
                            &HoursCheckBox, &MinutesCheckBox, &SecondsCheckBox};
     for (size_t i = 0; i < kComponents.size(); ++i) {
-        const ComponentDesign& d = kComponentDesigns[i];
+        const behaviour::ComponentDesign& d = behaviour::DesignOf(kComponents[i]);
         const behaviour::ComponentRange& r = behaviour::RangeOf(kComponents[i]);
         const QString name = QString::fromLatin1(d.name);
         const int top = 15 + kComponentPitch * static_cast<int>(i);

@@ -28,11 +28,25 @@ constexpr std::array<ComponentRange, 6> kRanges = {{
     {0, 59, 0, -59, 59},
 }};
 
+constexpr std::array<ComponentDesign, 6> kDesigns = {{
+    {"Years", "&Years:"},
+    {"Months", "M&onths:"},
+    {"Days", "&Days:"},
+    {"Hours", "&Hours:"},
+    {"Minutes", "&Minutes:"},
+    {"Seconds", "&Seconds:"},
+}};
+
 } // namespace
 
 const ComponentRange& RangeOf(Component component)
 {
     return kRanges[static_cast<size_t>(component)];
+}
+
+const ComponentDesign& DesignOf(Component component)
+{
+    return kDesigns[static_cast<size_t>(component)];
 }
 
 std::string ErrorBoxText(const std::string& message)

@@ -23,6 +23,14 @@ struct ComponentRange {
 };
 const ComponentRange& RangeOf(Component component);
 
+// A component's controls as the form names them: the stem of their names ("Years" gives
+// YearsCheckBox, YearsStartSpinEdit and YearsIncSpinEdit) and the check box's caption.
+struct ComponentDesign {
+    const char* name;
+    const char* caption;
+};
+const ComponentDesign& DesignOf(Component component);
+
 // The virtual-key codes of Up and Down, the only keys the list's key-down reaction tells
 // apart; a window hands any other key in as some other code (0 will do).
 inline constexpr int kVirtualKeyUp = 0x26;
