@@ -326,7 +326,7 @@ TEST_F(FormBehaviourTest, PassesReadTheFilesAheadWhenTheWindowCan)
 
 TEST_F(FormBehaviourTest, ANameTooLongToOpenIsShortenedInItsBox)
 {
-    const std::string name(5000, 'x');
+    const std::string name(PathLimit(filetimes::kPathStyle) + 10, 'x');
     EXPECT_FALSE(behaviour.CheckCommandLine({name}));
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].find(name), std::string::npos);
