@@ -4,17 +4,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <utility>
 
-#include "core/FileList.h"
-#include "core/ListFile.h"
-#include "core/NameLength.h"
-#include "filetimes/FileDates.h"
+#include "core/FormatSettings.h"
 #include "filetimes/FileTimes.h"
-#include "filetimes/TakeBack.h"
 #include "ui/CaptionLabel.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyPreview.h"
@@ -28,28 +23,6 @@ namespace {
 
 constexpr QSize kDesignClientSize(665, 301);
 constexpr int kComponentPitch = 26;
-
-const char* const kListFileHint =
-    " Make sure you have specified %UL in the Parameters: field of Kairon in the Button Bar or "
-    "the Start Menu. Exiting.";
-const char* const kAutoUpdatingOn = "Auto &updating: ON";
-const char* const kAutoUpdatingOff = "Auto &updating: OFF";
-
-struct ComponentDesign {
-    const char* name;
-    const char* caption;
-    int32_t startMin, startMax, startValue;
-    int32_t incMin, incMax;
-};
-
-const ComponentDesign kComponentDesigns[] = {
-    {"Years", "&Years:", 1980, 2100, 2003, -119, 119},
-    {"Months", "M&onths:", 1, 12, 1, -11, 12},
-    {"Days", "&Days:", 1, 31, 1, -30, 31},
-    {"Hours", "&Hours:", 0, 23, 0, -23, 23},
-    {"Minutes", "&Minutes:", 0, 59, 0, -59, 59},
-    {"Seconds", "&Seconds:", 0, 59, 0, -59, 59},
-};
 
 QString Text(const std::string& text)
 {
@@ -109,7 +82,8 @@ QSize InitialWindowSize(QSize desktop, QSize design)
 }
 
 TForm1::TForm1(StartupArguments startup, QWidget* parent)
-    : QWidget(parent), m_startup(std::move(startup))
+    : QWidget(parent), m_startup(std::move(startup)),
+      m_behaviour(*this, m_rows, ProgramFormatSettings(filetimes::RegionalFormatSettings()))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(ui::kApplicationTitle);
@@ -119,7 +93,7 @@ TForm1::TForm1(StartupArguments startup, QWidget* parent)
         this, PreviewListView, [this](QChar key) { FormKeyPress(key); },
         [this](int key, Qt::KeyboardModifiers shift) { PreviewListViewKeyDown(key, shift); });
     new ui::UndoKey(this, [this] { UndoLastStart(); });
-    react([this] { FormCreate(); });
+    FormCreate();
 }
 
 TForm1::~TForm1()
@@ -132,7 +106,7 @@ void TForm1::createControls()
     StartfromLabel = MakeLabel(this, "StartfromLabel", "Start from:", {80, 2, 65, 13});
     IncrementbyLabel = MakeLabel(this, "IncrementbyLabel", "Increment by:", {151, 2, 66, 13});
     PreviewLabel = MakeLabel(this, "PreviewLabel", "Previe&w:", {223, 2, 46, 13});
-    AutoupdatingLabel = new ui::CaptionLabel(QString::fromUtf8(kAutoUpdatingOn), this);
+    AutoupdatingLabel = new ui::CaptionLabel(QString::fromUtf8(behaviour::kAutoUpdatingOn), this);
     AutoupdatingLabel->setObjectName(QStringLiteral("AutoupdatingLabel"));
     AutoupdatingLabel->setGeometry(552, 2, 92, 13);
     AutoupdatingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -143,14 +117,15 @@ void TForm1::createControls()
                              &HoursIncSpinEdit, &MinutesIncSpinEdit, &SecondsIncSpinEdit};
     QCheckBox** boxes[] = {&YearsCheckBox, &MonthsCheckBox,  &DaysCheckBox,
                            &HoursCheckBox, &MinutesCheckBox, &SecondsCheckBox};
-    for (size_t i = 0; i < 6; ++i) {
-        const ComponentDesign& d = kComponentDesigns[i];
+    for (size_t i = 0; i < kComponents.size(); ++i) {
+        const behaviour::ComponentDesign& d = behaviour::DesignOf(kComponents[i]);
+        const behaviour::ComponentRange& r = behaviour::RangeOf(kComponents[i]);
         const QString name = QString::fromLatin1(d.name);
         const int top = 15 + kComponentPitch * static_cast<int>(i);
         *boxes[i] = MakeCheckBox(this, name + "CheckBox", d.caption, {8, top, 66, 21});
-        *starts[i] = MakeSpinEdit(this, name + "StartSpinEdit", name + " start", d.startMin,
-                                  d.startMax, d.startValue, {80, top, 65, 22});
-        *incs[i] = MakeSpinEdit(this, name + "IncSpinEdit", name + " increment", d.incMin, d.incMax,
+        *starts[i] = MakeSpinEdit(this, name + "StartSpinEdit", name + " start", r.startMin,
+                                  r.startMax, r.startValue, {80, top, 65, 22});
+        *incs[i] = MakeSpinEdit(this, name + "IncSpinEdit", name + " increment", r.incMin, r.incMax,
                                 1, {151, top, 66, 22});
         m_components[i] = {*boxes[i], *starts[i], *incs[i]};
     }
@@ -198,7 +173,8 @@ void TForm1::fitFont()
     std::vector<std::pair<QString, int>> captions;
     for (QLabel* label : {StartfromLabel, IncrementbyLabel, PreviewLabel})
         captions.emplace_back(label->text(), label->width());
-    captions.emplace_back(QString::fromUtf8(kAutoUpdatingOff), AutoupdatingLabel->width());
+    captions.emplace_back(QString::fromUtf8(behaviour::kAutoUpdatingOff),
+                          AutoupdatingLabel->width());
     for (QCheckBox* box : findChildren<QCheckBox*>())
         captions.emplace_back(box->text(), box->width() - indicator);
     setFont(ui::FittingFont(base, captions));
@@ -233,23 +209,12 @@ void TForm1::wireReactions()
 
 void TForm1::FormCreate()
 {
-    m_format = ProgramFormatSettings(filetimes::RegionalFormatSettings());
-
     setMinimumSize(kDesignClientSize);
     resize(kDesignClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(InitialWindowSize(screen->virtualSize(), minimumSize()));
-
-    const auto& arguments = m_startup.arguments;
-    if (arguments.empty()) {
-        ui::ShowMessage(QStringLiteral("List file not specified.") + kListFileHint);
-        terminate();
-    } else if (!filetimes::FileExists(arguments[0])) {
-        ui::ShowMessage(QStringLiteral("List file \"") +
-                        Text(ShownName(arguments[0], filetimes::kPathStyle)) +
-                        QStringLiteral("\" not found.") + kListFileHint);
-        terminate();
-    }
+    if (!m_behaviour.CheckCommandLine(m_startup.arguments))
+        endProgram();
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -261,48 +226,13 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::FormShow()
 {
-    if (std::exchange(m_shown, true) || m_terminated)
+    if (m_shown || m_terminated)
         return;
-    react([this] { fillPreviewRows(buildFileList()); });
+    m_behaviour.FormShow(m_startup.arguments, m_startup.programPath);
+    // Only from now on does ending the program close the window: it may be inside its show.
+    m_shown = true;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-}
-
-FileListBuild TForm1::buildFileList() const
-{
-    const std::string& listFile = m_startup.arguments.at(0);
-    std::string error;
-    const auto bytes = filetimes::ReadListFile(listFile, &error);
-    if (!bytes)
-        throw std::runtime_error(error);
-    const bool hasPreselect = m_startup.arguments.size() >= 2;
-    return BuildFileList(DecodeListFile(*bytes, &filetimes::SystemCodePageText),
-                         m_startup.programPath, hasPreselect,
-                         hasPreselect ? m_startup.arguments[1] : std::string(),
-                         &filetimes::CurrentDirectory, filetimes::kPathStyle);
-}
-
-void TForm1::fillPreviewRows(const FileListBuild& fileList)
-{
-    const auto report = [this](const std::string& text) { showBox(Text(text)); };
-    filetimes::FilledRows filled =
-        filetimes::FillPreviewRows(fileList.entries, fileList.preselectIndex, m_format, report);
-    m_rows.assign(std::move(filled.rows));
-    if (m_rows.count() == 0) {
-        ui::ShowMessage(QStringLiteral("No file could be added. Exiting."));
-        terminate();
-        return;
-    }
-    PreviewListView->selectRow(filled.selectedRow);
-    if (!anyComponentChecked() && PreviewListView->selectedIndex() >= 0)
-        LoadStartValues();
-    ProcessRandom().seed(filetimes::ClockSeed());
-}
-
-void TForm1::terminate()
-{
-    m_terminated = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -318,308 +248,125 @@ void TForm1::resizeEvent(QResizeEvent* event)
     Close->move(115, 262 + bottom);
 }
 
-ComponentSetting TForm1::setting(Component component) const
-{
-    const ComponentControls& c = controls(component);
-    return {c.checkBox->isChecked(), c.start->value(), c.increment->value()};
-}
-
 const TForm1::ComponentControls& TForm1::controls(Component component) const
 {
     return m_components[static_cast<size_t>(component)];
 }
 
-bool TForm1::anyComponentChecked() const
+ui::SpinEdit* TForm1::field(Component component, behaviour::Field which) const
 {
-    for (const ComponentControls& c : m_components)
-        if (c.checkBox->isChecked())
-            return true;
-    return false;
-}
-
-void TForm1::react(const std::function<void()>& reaction)
-{
-    if (m_boxesOpen > 0)
-        return;
-    ++m_reactionDepth;
-    try {
-        reaction();
-    } catch (const std::exception&) {
-        if (!m_nestedError)
-            m_nestedError = std::current_exception();
-    }
-    if (--m_reactionDepth > 0 || !m_nestedError)
-        return;
-    try {
-        std::rethrow_exception(std::exchange(m_nestedError, nullptr));
-    } catch (const std::exception& error) {
-        ++m_boxesOpen;
-        ui::ShowErrorBox(QString::fromUtf8(error.what()));
-        --m_boxesOpen;
-    }
-}
-
-void TForm1::showBox(const QString& text)
-{
-    ++m_boxesOpen;
-    ui::ShowMessage(text);
-    --m_boxesOpen;
-}
-
-void TForm1::rethrowNested()
-{
-    if (m_nestedError)
-        std::rethrow_exception(std::exchange(m_nestedError, nullptr));
-}
-
-void TForm1::componentCheckBoxClick(Component component)
-{
-    react([this, component] {
-        const ComponentControls& c = controls(component);
-        const bool checked = c.checkBox->isChecked();
-        c.start->setTabStop(checked);
-        c.increment->setTabStop(checked);
-        if (checked)
-            c.start->setFocus(Qt::OtherFocusReason);
-        rethrowNested();
-        RecomputePreview();
-    });
-}
-
-void TForm1::startSpinEditChange(Component component)
-{
-    react([this, component] {
-        if (controls(component).checkBox->isChecked())
-            RecomputePreview();
-    });
-}
-
-void TForm1::incSpinEditChange(Component component)
-{
-    react([this, component] {
-        controls(component).checkBox->setChecked(true);
-        rethrowNested();
-        RecomputePreview();
-    });
-}
-
-void TForm1::YearsCheckBoxClick()
-{
-    componentCheckBoxClick(Component::Years);
-}
-void TForm1::MonthsCheckBoxClick()
-{
-    componentCheckBoxClick(Component::Months);
-}
-void TForm1::DaysCheckBoxClick()
-{
-    componentCheckBoxClick(Component::Days);
-}
-void TForm1::HoursCheckBoxClick()
-{
-    componentCheckBoxClick(Component::Hours);
-}
-void TForm1::MinutesCheckBoxClick()
-{
-    componentCheckBoxClick(Component::Minutes);
-}
-void TForm1::SecondsCheckBoxClick()
-{
-    componentCheckBoxClick(Component::Seconds);
-}
-
-void TForm1::YearsStartSpinEditChange()
-{
-    startSpinEditChange(Component::Years);
-}
-void TForm1::MonthsStartSpinEditChange()
-{
-    startSpinEditChange(Component::Months);
-}
-void TForm1::DaysStartSpinEditChange()
-{
-    startSpinEditChange(Component::Days);
-}
-void TForm1::HoursStartSpinEditChange()
-{
-    startSpinEditChange(Component::Hours);
-}
-void TForm1::MinutesStartSpinEditChange()
-{
-    startSpinEditChange(Component::Minutes);
-}
-void TForm1::SecondsStartSpinEditChange()
-{
-    startSpinEditChange(Component::Seconds);
-}
-
-void TForm1::YearsIncSpinEditChange()
-{
-    incSpinEditChange(Component::Years);
-}
-void TForm1::MonthsIncSpinEditChange()
-{
-    incSpinEditChange(Component::Months);
-}
-void TForm1::DaysIncSpinEditChange()
-{
-    incSpinEditChange(Component::Days);
-}
-void TForm1::HoursIncSpinEditChange()
-{
-    incSpinEditChange(Component::Hours);
-}
-void TForm1::MinutesIncSpinEditChange()
-{
-    incSpinEditChange(Component::Minutes);
-}
-void TForm1::SecondsIncSpinEditChange()
-{
-    incSpinEditChange(Component::Seconds);
-}
-
-void TForm1::cbLastWriteClick()
-{
-    StartButton->setEnabled(cbLastWrite->isChecked() || cbLastAccess->isChecked() ||
-                            cbCreation->isChecked());
-}
-
-void TForm1::StartButtonClick()
-{
-    react([this] {
-        const auto kinds = [this] {
-            return filetimes::TimeKinds{cbCreation->isChecked(), cbLastAccess->isChecked(),
-                                        cbLastWrite->isChecked()};
-        };
-        const auto report = [this](const std::string& text) { showBox(Text(text)); };
-        // The journal is kept even when a New date ends the action after some files.
-        std::string journal;
-        const auto keep = qScopeGuard([&] {
-            if (!journal.empty())
-                m_journals.push_back(journal);
-        });
-        const filetimes::JournalPlace place{filetimes::StateFolder(), filetimes::CurrentTime()};
-        filetimes::ApplyDates(m_rows, kinds, m_format, filetimes::CurrentYear(), place, report,
-                              &journal);
-    });
+    const ComponentControls& c = controls(component);
+    return which == behaviour::Field::Start ? c.start : c.increment;
 }
 
 void TForm1::UndoLastStart()
 {
-    react([this] {
-        if (m_journals.empty()) {
-            QApplication::beep();
-            emit nothingToTakeBack();
-            return;
-        }
-        const std::string journal = m_journals.back();
-        m_journals.pop_back();
-        const auto report = [this](filetimes::RestoreFailure failure,
-                                   const filetimes::JournalEntry& entry, const std::string&) {
-            showBox(Text(filetimes::RestoreFailurePhrase(failure) +
-                         ShownName(entry.name, filetimes::kPathStyle)));
-        };
-        std::string error;
-        const auto counts = filetimes::TakeBackJournal(journal, report, &error);
-        if (!error.empty())
-            showBox(Text((counts ? "The journal could not be marked as taken back: "
-                                 : "The journal of that Start cannot be read: ") +
-                         error));
-        if (counts)
-            filetimes::RefreshOldDates(m_rows, m_format,
-                                       [this](const std::string& text) { showBox(Text(text)); });
-    });
-}
-
-void TForm1::CloseClick()
-{
-    m_rows.clear();
-    close();
-    QCoreApplication::quit();
-}
-
-void TForm1::RecomputePreview()
-{
-    const BaseDateReader reader = &filetimes::ReadBaseDateValue;
-    const BaseDateBatchReader ahead = &filetimes::ReadBaseDatesAhead;
-    kairon::RecomputePreview(m_rows, {*this, reader, m_format, &ahead}, m_autoUpdate);
-}
-
-void TForm1::RandomizePreview()
-{
-    const BaseDateReader reader = &filetimes::ReadBaseDateValue;
-    const BaseDateBatchReader ahead = &filetimes::ReadBaseDatesAhead;
-    kairon::RandomizePreview(m_rows, {*this, reader, m_format, &ahead}, ProcessRandom());
-}
-
-void TForm1::LoadStartValues()
-{
-    const int selected = PreviewListView->selectedIndex();
-    if (anyComponentChecked() || selected < 0)
-        return;
-    const DateFields date = DecodeDateTime(
-        ParsePreviewDate(m_rows[selected].oldDate, m_format, filetimes::CurrentYear()));
-    const uint16_t values[] = {date.year, date.month,  date.day,
-                               date.hour, date.minute, date.second};
-    for (size_t i = 0; i < 6; ++i) {
-        m_components[i].start->setValue(values[i]);
-        rethrowNested();
-    }
-    PreviewListView->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::MoveRowUp()
-{
-    const int s = PreviewListView->selectedIndex();
-    m_rows.exchange(s, s - 1);
-}
-
-void TForm1::MoveRowDown()
-{
-    const int s = PreviewListView->selectedIndex();
-    m_rows.exchange(s, s + 1);
-}
-
-void TForm1::PreviewListViewClick()
-{
-    react([this] { LoadStartValues(); });
+    if (!m_behaviour.UndoLastStart())
+        emit nothingToTakeBack();
 }
 
 void TForm1::PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift)
 {
-    react([this, key, shift] {
-        const bool ctrl = shift.testFlag(Qt::ControlModifier);
-        const int count = m_rows.count();
-        const int selected = PreviewListView->selectedIndex();
-        if (ctrl && key == Qt::Key_Up) {
-            if (count > 1 && selected > 0)
-                MoveRowUp();
-        } else if (ctrl && key == Qt::Key_Down) {
-            if (count > 1 && selected >= 0 && selected < count - 1)
-                MoveRowDown();
-        } else {
-            LoadStartValues();
-        }
-    });
+    const int virtualKey = key == Qt::Key_Up     ? behaviour::kVirtualKeyUp
+                           : key == Qt::Key_Down ? behaviour::kVirtualKeyDown
+                                                 : 0;
+    m_behaviour.PreviewListViewKeyDown(virtualKey, shift.testFlag(Qt::ControlModifier));
 }
 
 void TForm1::FormKeyPress(QChar key)
 {
-    react([this, key] {
-        if (key == u'r')
-            RandomizePreview();
-        else if (key == u'u')
-            toggleAutoUpdate();
-    });
+    m_behaviour.FormKeyPress(key.unicode());
 }
 
-void TForm1::toggleAutoUpdate()
+bool TForm1::isChecked(Component component) const
 {
-    m_autoUpdate = !m_autoUpdate;
-    AutoupdatingLabel->setCaption(
-        QString::fromUtf8(m_autoUpdate ? kAutoUpdatingOn : kAutoUpdatingOff));
-    if (m_autoUpdate)
-        RecomputePreview();
+    return controls(component).checkBox->isChecked();
+}
+
+void TForm1::setChecked(Component component, bool checked)
+{
+    controls(component).checkBox->setChecked(checked);
+}
+
+std::string TForm1::fieldText(Component component, behaviour::Field which) const
+{
+    return field(component, which)->text().toStdString();
+}
+
+void TForm1::setFieldText(Component component, behaviour::Field which, const std::string& text)
+{
+    field(component, which)->showText(Text(text));
+}
+
+void TForm1::setTabStop(Component component, behaviour::Field which, bool tabStop)
+{
+    field(component, which)->setTabStop(tabStop);
+}
+
+void TForm1::focusField(Component component, behaviour::Field which)
+{
+    field(component, which)->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm1::isTimeKindChecked(behaviour::TimeKind kind) const
+{
+    switch (kind) {
+    case behaviour::TimeKind::Creation:
+        return cbCreation->isChecked();
+    case behaviour::TimeKind::LastWrite:
+        return cbLastWrite->isChecked();
+    case behaviour::TimeKind::LastAccess:
+        return cbLastAccess->isChecked();
+    }
+    return false;
+}
+
+void TForm1::setStartEnabled(bool enabled)
+{
+    StartButton->setEnabled(enabled);
+}
+
+int TForm1::selectedRow() const
+{
+    return PreviewListView->selectedIndex();
+}
+
+void TForm1::selectRow(int row)
+{
+    PreviewListView->selectRow(row);
+}
+
+void TForm1::focusPreviewList()
+{
+    PreviewListView->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::setAutoUpdatingCaption(const std::string& caption)
+{
+    AutoupdatingLabel->setCaption(Text(caption));
+}
+
+void TForm1::showMessage(const std::string& text)
+{
+    ui::ShowMessage(Text(text));
+}
+
+void TForm1::showErrorBox(const std::string& text)
+{
+    ui::ShowMessage(Text(text), ui::MessageIcon::Error);
+}
+
+void TForm1::endProgram()
+{
+    m_terminated = true;
+    if (m_shown)
+        close();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::beep()
+{
+    QApplication::beep();
 }
 
 } // namespace kairon

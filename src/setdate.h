@@ -2,13 +2,11 @@
 
 #include <QWidget>
 #include <array>
-#include <exception>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "core/FileList.h"
-#include "core/FormatSettings.h"
+#include "behaviour/FormBehaviour.h"
+#include "behaviour/FormView.h"
 #include "core/PreviewRows.h"
 #include "core/Recoding.h"
 
@@ -35,21 +33,21 @@ struct StartupArguments {
 // never below the design size.
 QSize InitialWindowSize(QSize desktop, QSize design);
 
-// The program's one window: the component settings, the time kinds, Start and Close, the
-// preview list, and the reactions that join them to the recoding and applying operations.
-class TForm1 : public QWidget, private ComponentSettings {
+// The program's one window on Linux: creates the controls, places them, hands their events
+// to the window's behaviour (FormBehaviour) and shows what the behaviour tells it.
+class TForm1 : public QWidget, public behaviour::FormView {
     Q_OBJECT
 
   public:
     explicit TForm1(StartupArguments startup, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // True once the program has been asked to end (a failed start-up check, no file).
+    // True once the program has been asked to end (a failed start-up check, no file, Close).
     bool terminated() const { return m_terminated; }
 
     // The FileList and its rows.
     const PreviewRows& rows() const { return m_rows; }
-    bool autoUpdate() const { return m_autoUpdate; }
+    bool autoUpdate() const { return m_behaviour.autoUpdate(); }
 
     QLabel* StartfromLabel;
     QLabel* IncrementbyLabel;
@@ -81,35 +79,36 @@ class TForm1 : public QWidget, private ComponentSettings {
     QCheckBox* cbLastAccess;
 
   public slots:
+    // The reactions under their names, each handed to the behaviour.
     void FormCreate();
     void FormShow();
     void FormKeyPress(QChar key);
 
-    void YearsCheckBoxClick();
-    void MonthsCheckBoxClick();
-    void DaysCheckBoxClick();
-    void HoursCheckBoxClick();
-    void MinutesCheckBoxClick();
-    void SecondsCheckBoxClick();
+    void YearsCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Years); }
+    void MonthsCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Months); }
+    void DaysCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Days); }
+    void HoursCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Hours); }
+    void MinutesCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Minutes); }
+    void SecondsCheckBoxClick() { m_behaviour.ComponentCheckBoxClick(Component::Seconds); }
 
-    void YearsStartSpinEditChange();
-    void MonthsStartSpinEditChange();
-    void DaysStartSpinEditChange();
-    void HoursStartSpinEditChange();
-    void MinutesStartSpinEditChange();
-    void SecondsStartSpinEditChange();
+    void YearsStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Years); }
+    void MonthsStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Months); }
+    void DaysStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Days); }
+    void HoursStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Hours); }
+    void MinutesStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Minutes); }
+    void SecondsStartSpinEditChange() { m_behaviour.StartSpinEditChange(Component::Seconds); }
 
-    void YearsIncSpinEditChange();
-    void MonthsIncSpinEditChange();
-    void DaysIncSpinEditChange();
-    void HoursIncSpinEditChange();
-    void MinutesIncSpinEditChange();
-    void SecondsIncSpinEditChange();
+    void YearsIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Years); }
+    void MonthsIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Months); }
+    void DaysIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Days); }
+    void HoursIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Hours); }
+    void MinutesIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Minutes); }
+    void SecondsIncSpinEditChange() { m_behaviour.IncSpinEditChange(Component::Seconds); }
 
-    void cbLastWriteClick();
-    void StartButtonClick();
-    void CloseClick();
-    void PreviewListViewClick();
+    void cbLastWriteClick() { m_behaviour.cbLastWriteClick(); }
+    void StartButtonClick() { m_behaviour.StartButtonClick(); }
+    void CloseClick() { m_behaviour.CloseClick(); }
+    void PreviewListViewClick() { m_behaviour.PreviewListViewClick(); }
     void PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift);
     // Ctrl+Z: takes back the last Start of this window not yet taken back, or beeps.
     void UndoLastStart();
@@ -128,52 +127,39 @@ class TForm1 : public QWidget, private ComponentSettings {
         ui::SpinEdit* start;
         ui::SpinEdit* increment;
     };
-
-    ComponentSetting setting(Component component) const override;
     const ComponentControls& controls(Component component) const;
+    ui::SpinEdit* field(Component component, behaviour::Field which) const;
 
     void createControls();
     void fitFont();
     void wireReactions();
-    void placeAnchored();
 
-    void componentCheckBoxClick(Component component);
-    void startSpinEditChange(Component component);
-    void incSpinEditChange(Component component);
-
-    FileListBuild buildFileList() const;
-    void fillPreviewRows(const FileListBuild& fileList);
-    bool anyComponentChecked() const;
-    void RecomputePreview();
-    void RandomizePreview();
-    void LoadStartValues();
-    void MoveRowUp();
-    void MoveRowDown();
-    void toggleAutoUpdate();
-    void terminate();
-
-    // Runs a reaction; an error that escapes it is shown once, in the default error box,
-    // by the outermost reaction, and ends every reaction it is nested in.
-    void react(const std::function<void()>& reaction);
-    // Ends the current reaction with the error of a reaction nested in it, if any.
-    void rethrowNested();
-    // A message box of the window; while one is open no reaction runs, so nothing that the
-    // box sets off (the focus leaving a field) recomputes the rows behind it.
-    void showBox(const QString& text);
+    // behaviour::FormView
+    bool isChecked(Component component) const override;
+    void setChecked(Component component, bool checked) override;
+    std::string fieldText(Component component, behaviour::Field which) const override;
+    void setFieldText(Component component, behaviour::Field which,
+                      const std::string& text) override;
+    void setTabStop(Component component, behaviour::Field which, bool tabStop) override;
+    void focusField(Component component, behaviour::Field which) override;
+    bool isTimeKindChecked(behaviour::TimeKind kind) const override;
+    void setStartEnabled(bool enabled) override;
+    int selectedRow() const override;
+    void selectRow(int row) override;
+    void focusPreviewList() override;
+    void setAutoUpdatingCaption(const std::string& caption) override;
+    void showMessage(const std::string& text) override;
+    void showErrorBox(const std::string& text) override;
+    void endProgram() override;
+    void beep() override;
 
     StartupArguments m_startup;
-    FormatSettings m_format;
     PreviewRows m_rows;
+    behaviour::FormBehaviour m_behaviour;
     ui::PreviewModel* m_model;
     std::array<ComponentControls, 6> m_components{};
-    bool m_autoUpdate = true;
     bool m_shown = false;
     bool m_terminated = false;
-    int m_reactionDepth = 0;
-    int m_boxesOpen = 0;
-    std::exception_ptr m_nestedError;
-    // The journals of the Starts made in this window and not yet taken back, oldest first.
-    std::vector<std::string> m_journals;
 };
 
 } // namespace kairon

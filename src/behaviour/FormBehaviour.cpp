@@ -7,14 +7,13 @@
 #include "behaviour/SpinValue.h"
 #include "core/FileList.h"
 #include "core/ListFile.h"
+#include "core/NameLength.h"
 #include "filetimes/FileDates.h"
 #include "filetimes/FileTimes.h"
+#include "filetimes/TakeBack.h"
 
 namespace kairon::behaviour {
 namespace {
-
-constexpr int kVirtualKeyUp = 0x26;
-constexpr int kVirtualKeyDown = 0x28;
 
 const char* const kListFileHint =
     " Make sure you have specified %UL in the Parameters: field of Kairon in the Button Bar or "
@@ -29,11 +28,25 @@ constexpr std::array<ComponentRange, 6> kRanges = {{
     {0, 59, 0, -59, 59},
 }};
 
+constexpr std::array<ComponentDesign, 6> kDesigns = {{
+    {"Years", "&Years:"},
+    {"Months", "M&onths:"},
+    {"Days", "&Days:"},
+    {"Hours", "&Hours:"},
+    {"Minutes", "&Minutes:"},
+    {"Seconds", "&Seconds:"},
+}};
+
 } // namespace
 
 const ComponentRange& RangeOf(Component component)
 {
     return kRanges[static_cast<size_t>(component)];
+}
+
+const ComponentDesign& DesignOf(Component component)
+{
+    return kDesigns[static_cast<size_t>(component)];
 }
 
 std::string ErrorBoxText(const std::string& message)
@@ -45,9 +58,11 @@ std::string ErrorBoxText(const std::string& message)
 
 FormServices FileServices()
 {
-    return {&filetimes::ReadBaseDateValue, &filetimes::CurrentYear, [] {
+    return {&filetimes::ReadBaseDateValue, &filetimes::CurrentYear,
+            [] {
                 return filetimes::JournalPlace{filetimes::StateFolder(), filetimes::CurrentTime()};
-            }};
+            },
+            &filetimes::ReadBaseDatesAhead};
 }
 
 FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings format,
@@ -59,11 +74,12 @@ FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings f
 bool FormBehaviour::CheckCommandLine(const std::vector<std::string>& arguments)
 {
     if (arguments.empty()) {
-        m_view.showMessage(std::string("List file not specified.") + kListFileHint);
+        showBox(std::string("List file not specified.") + kListFileHint);
         return false;
     }
     if (!filetimes::FileExists(arguments[0])) {
-        m_view.showMessage("List file \"" + arguments[0] + "\" not found." + kListFileHint);
+        showBox("List file \"" + ShownName(arguments[0], filetimes::kPathStyle) + "\" not found." +
+                kListFileHint);
         return false;
     }
     return true;
@@ -88,12 +104,12 @@ void FormBehaviour::FormShow(const std::vector<std::string>& arguments,
 
 void FormBehaviour::fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex)
 {
-    const auto report = [this](const std::string& text) { m_view.showMessage(text); };
+    const auto report = [this](const std::string& text) { showBox(text); };
     filetimes::FilledRows filled =
         filetimes::FillPreviewRows(entries, preselectIndex, m_format, report);
     m_rows.assign(std::move(filled.rows));
     if (m_rows.count() == 0) {
-        m_view.showMessage("No file could be added. Exiting.");
+        showBox("No file could be added. Exiting.");
         m_view.endProgram();
         return;
     }
@@ -105,6 +121,8 @@ void FormBehaviour::fillPreviewRows(const std::vector<std::string>& entries, int
 
 void FormBehaviour::react(const std::function<void()>& reaction)
 {
+    if (m_boxesOpen > 0)
+        return;
     ++m_reactionDepth;
     try {
         reaction();
@@ -117,8 +135,36 @@ void FormBehaviour::react(const std::function<void()>& reaction)
     try {
         std::rethrow_exception(std::exchange(m_nestedError, nullptr));
     } catch (const std::exception& error) {
-        m_view.showErrorBox(ErrorBoxText(error.what()));
+        showErrorBox(ErrorBoxText(error.what()));
     }
+}
+
+namespace {
+
+// Counts a box as open while it is shown, also when showing it throws.
+class OpenBox {
+  public:
+    explicit OpenBox(int& boxesOpen) : m_boxesOpen(++boxesOpen) {}
+    ~OpenBox() { --m_boxesOpen; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+
+  private:
+    int& m_boxesOpen;
+};
+
+} // namespace
+
+void FormBehaviour::showBox(const std::string& text)
+{
+    const OpenBox open(m_boxesOpen);
+    m_view.showMessage(text);
+}
+
+void FormBehaviour::showErrorBox(const std::string& text)
+{
+    const OpenBox open(m_boxesOpen);
+    m_view.showErrorBox(text);
 }
 
 void FormBehaviour::rethrowNested()
@@ -188,10 +234,58 @@ void FormBehaviour::StartButtonClick()
                                         m_view.isTimeKindChecked(TimeKind::LastAccess),
                                         m_view.isTimeKindChecked(TimeKind::LastWrite)};
         };
-        const auto report = [this](const std::string& text) { m_view.showMessage(text); };
-        filetimes::ApplyDates(m_rows, kinds, m_format, m_services.currentYear(),
-                              m_services.journalPlace(), report);
+        const auto report = [this](const std::string& text) { showBox(text); };
+        // The journal is kept even when a New date ends the action after some files.
+        std::string journal;
+        try {
+            filetimes::ApplyDates(m_rows, kinds, m_format, m_services.currentYear(),
+                                  m_services.journalPlace(), report, &journal);
+        } catch (...) {
+            keepJournal(journal);
+            throw;
+        }
+        keepJournal(journal);
     });
+}
+
+void FormBehaviour::keepJournal(const std::string& journal)
+{
+    if (!journal.empty())
+        m_journals.push_back(journal);
+}
+
+bool FormBehaviour::UndoLastStart()
+{
+    bool tookBack = true;
+    react([this, &tookBack] {
+        if (m_journals.empty()) {
+            tookBack = false;
+            m_view.beep();
+            return;
+        }
+        const std::string journal = m_journals.back();
+        m_journals.pop_back();
+        takeBack(journal);
+    });
+    return tookBack;
+}
+
+void FormBehaviour::takeBack(const std::string& journal)
+{
+    const auto report = [this](filetimes::RestoreFailure failure,
+                               const filetimes::JournalEntry& entry, const std::string&) {
+        showBox(filetimes::RestoreFailurePhrase(failure) +
+                ShownName(entry.name, filetimes::kPathStyle));
+    };
+    std::string error;
+    const auto counts = filetimes::TakeBackJournal(journal, report, &error);
+    if (!error.empty())
+        showBox((counts ? "The journal could not be marked as taken back: "
+                        : "The journal of that Start cannot be read: ") +
+                error);
+    if (counts)
+        filetimes::RefreshOldDates(m_rows, m_format,
+                                   [this](const std::string& text) { showBox(text); });
 }
 
 void FormBehaviour::CloseClick()
@@ -200,14 +294,21 @@ void FormBehaviour::CloseClick()
     m_view.endProgram();
 }
 
+RecodingInputs FormBehaviour::recodingInputs() const
+{
+    const BaseDateBatchReader* ahead =
+        m_services.readBaseDatesAhead ? &m_services.readBaseDatesAhead : nullptr;
+    return {*this, m_services.readBaseDate, m_format, ahead};
+}
+
 void FormBehaviour::RecomputePreview()
 {
-    kairon::RecomputePreview(m_rows, {*this, m_services.readBaseDate, m_format}, m_autoUpdate);
+    kairon::RecomputePreview(m_rows, recodingInputs(), m_autoUpdate);
 }
 
 void FormBehaviour::RandomizePreview()
 {
-    kairon::RandomizePreview(m_rows, {*this, m_services.readBaseDate, m_format}, ProcessRandom());
+    kairon::RandomizePreview(m_rows, recodingInputs(), ProcessRandom());
 }
 
 void FormBehaviour::LoadStartValues()

@@ -46,6 +46,8 @@ class FormView {
     virtual void showErrorBox(const std::string& text) = 0;
     // Asks the message loop to end.
     virtual void endProgram() = 0;
+    // The system's beep.
+    virtual void beep() = 0;
 };
 
 } // namespace kairon::behaviour

@@ -39,16 +39,4 @@ void ShowMessage(const QString& text, MessageIcon icon)
         MakeMessageBox(message)->exec();
 }
 
-QString ErrorBoxText(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QChar(u'.'))
-        return message + u'.';
-    return message;
-}
-
-void ShowErrorBox(const QString& message)
-{
-    ShowMessage(ErrorBoxText(message), MessageIcon::Error);
-}
-
 } // namespace kairon::ui

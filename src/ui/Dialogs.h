@@ -32,11 +32,4 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message);
 // A modal box with the text and an OK button, captioned with the application title.
 void ShowMessage(const QString& text, MessageIcon icon = MessageIcon::None);
 
-// The text of the default error box: the error's message with a full stop appended
-// unless it is empty or already ends in a character up to the full stop.
-QString ErrorBoxText(const QString& message);
-
-// The default error box for an error that ended a reaction.
-void ShowErrorBox(const QString& message);
-
 } // namespace kairon::ui

@@ -2,10 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
-#include <array>
 #include <string>
-#include <vector>
 
+#include "behaviour/PreviewColumnWidths.h"
 #include "core/PreviewRows.h"
 
 namespace kairon::ui {
@@ -28,7 +27,7 @@ class PreviewModel : public QAbstractTableModel, private PreviewRows::Listener {
     void setFont(const QFont& font);
 
     // The width of the widest text of the column, in pixels.
-    int columnTextWidth(int column) const { return m_widths[static_cast<size_t>(column)]; }
+    int columnTextWidth(int column) const { return m_widths.width(column); }
 
   signals:
     // A batch of changes has ended; the column widths are up to date.
@@ -37,20 +36,11 @@ class PreviewModel : public QAbstractTableModel, private PreviewRows::Listener {
   private:
     void rowsReset() override;
     void rowsChanged(int firstRow, int lastRow) override;
-    void measureNames();
-    void measureDates(bool oldDates, bool newDates);
-    int textWidth(const std::string& text);
-
-    // A date text's shape (its digits replaced by 0) and the width of its texts.
-    struct ShapeWidth {
-        std::string shape;
-        int width;
-    };
+    void fit(bool names, bool oldDates, bool newDates);
 
     PreviewRows& m_rows;
     QFont m_font;
-    std::array<int, 3> m_widths{};
-    std::vector<ShapeWidth> m_dateShapeWidths;
+    behaviour::PreviewColumnWidths m_widths;
 };
 
 // The text of a file name for display; names that are not UTF-8 are shown as well as can be.

@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QToolButton>
-#include <algorithm>
-#include <limits>
+
+#include "behaviour/SpinValue.h"
 
 namespace kairon::ui {
 namespace {
@@ -23,28 +23,18 @@ QToolButton* MakeStepButton(QWidget* parent, Qt::ArrowType arrow)
     return button;
 }
 
+// The locale's decimal separator as one character, or none (0) when it takes more.
+char32_t DecimalSeparator()
+{
+    const QString decimal = QLocale().decimalPoint();
+    return decimal.size() == 1 ? decimal[0].unicode() : U'\0';
+}
+
 } // namespace
 
 int32_t ReadWholeNumber(const QString& text, int32_t fallback)
 {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    if (i == text.size())
-        return fallback;
-    int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return fallback;
-        magnitude = magnitude * 10 + (text[i].unicode() - u'0');
-        if (magnitude > int64_t{std::numeric_limits<int32_t>::max()} + 1)
-            return fallback;
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max())
-        return fallback;
-    return static_cast<int32_t>(value);
+    return behaviour::ReadSpinValue(text.toStdString(), fallback);
 }
 
 SpinEdit::SpinEdit(int32_t minValue, int32_t maxValue, int32_t value, QWidget* parent)
@@ -60,9 +50,11 @@ SpinEdit::SpinEdit(int32_t minValue, int32_t maxValue, int32_t value, QWidget* p
 
 void SpinEdit::setValue(int64_t value)
 {
-    if (m_minValue != m_maxValue)
-        value = std::clamp<int64_t>(value, m_minValue, m_maxValue);
-    const QString text = QString::number(value);
+    showText(QString::fromStdString(behaviour::SpinValueText(value, m_minValue, m_maxValue)));
+}
+
+void SpinEdit::showText(const QString& text)
+{
     if (text != this->text())
         setText(text);
 }
@@ -80,17 +72,8 @@ void SpinEdit::textWasChanged(const QString& text)
 
 void SpinEdit::step(int delta)
 {
-    setValue(int64_t{m_value} + delta);
-}
-
-bool SpinEdit::acceptsCharacter(QChar c) const
-{
-    if (c.isDigit() && c.unicode() < 128)
-        return true;
-    if (c == u'+' || c == u'-')
-        return true;
-    const QString decimal = QLocale().decimalPoint();
-    return decimal.size() == 1 && c == decimal[0];
+    showText(QString::fromStdString(
+        behaviour::SteppedSpinText(text().toStdString(), delta, m_minValue, m_maxValue)));
 }
 
 void SpinEdit::keyPressEvent(QKeyEvent* event)
@@ -115,7 +98,8 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
     // Alt and Meta with a character are access keys, never typed text.
     const bool accessKey = printable && (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
     const bool typesCharacter = printable && !(event->modifiers() & Qt::ControlModifier);
-    if (accessKey || (typesCharacter && !acceptsCharacter(text[0]))) {
+    if (accessKey || (typesCharacter &&
+                      !behaviour::SpinAcceptsCharacter(text[0].unicode(), DecimalSeparator()))) {
         QApplication::beep();
         emit refused();
         return;
@@ -153,8 +137,9 @@ void SpinEdit::focusInEvent(QFocusEvent* event)
 void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (MovesWithinWindow(*event) && (m_value < m_minValue || m_value > m_maxValue))
-        setValue(m_value);
+    if (MovesWithinWindow(*event))
+        showText(QString::fromStdString(
+            behaviour::SpinTextOnLeaving(text().toStdString(), m_minValue, m_maxValue)));
 }
 
 void SpinEdit::resizeEvent(QResizeEvent* event)

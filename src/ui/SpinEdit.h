@@ -7,11 +7,11 @@ class QToolButton;
 
 namespace kairon::ui {
 
-// A one-line field for a whole number with up and down buttons. Its value is read from
-// its text without clamping (MinValue when the text is no number); a value set is
-// clamped; the text is clamped when the focus moves to another control of the window (a
-// message box or another window taking the focus is no leaving). `changed` is emitted for
-// every change of the text, whatever its cause.
+// A one-line field for a whole number with up and down buttons, keeping the value rules of
+// behaviour/SpinValue: its value is read from its text without clamping (MinValue when the
+// text is no number); a value set is clamped; the text is clamped when the focus moves to
+// another control of the window (a message box or another window taking the focus is no
+// leaving). `changed` is emitted for every change of the text, whatever its cause.
 class SpinEdit : public QLineEdit {
     Q_OBJECT
 
@@ -26,6 +26,9 @@ class SpinEdit : public QLineEdit {
 
     // Shows the value clamped into the range; nothing happens when the text stays the same.
     void setValue(int64_t value);
+
+    // Shows the text; nothing happens when it is the text shown already.
+    void showText(const QString& text);
 
     // Whether Tab stops at the field; the mouse reaches it either way.
     void setTabStop(bool tabStop);
@@ -43,7 +46,6 @@ class SpinEdit : public QLineEdit {
 
   private:
     void step(int delta);
-    bool acceptsCharacter(QChar c) const;
     void textWasChanged(const QString& text);
 
     int32_t m_minValue;
@@ -53,7 +55,8 @@ class SpinEdit : public QLineEdit {
     QToolButton* m_down;
 };
 
-// The number a field's text stands for, or `fallback` when it is no signed 32-bit number.
+// The number a field's text stands for, or `fallback` when it is no signed 32-bit number
+// (behaviour::ReadSpinValue on the field's text).
 int32_t ReadWholeNumber(const QString& text, int32_t fallback);
 
 } // namespace kairon::ui

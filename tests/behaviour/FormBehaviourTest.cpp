@@ -1,6 +1,9 @@
 #include "behaviour/FormBehaviour.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -8,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/NameLength.h"
+#include "filetimes/FileDates.h"
+#include "filetimes/FileTimes.h"
 #include "support/Dates.h"
 
 // The window's decisions, driven through a recording view without any toolkit.
@@ -32,6 +38,9 @@ class FakeView : public FormView {
     std::string caption = kAutoUpdatingOn;
     Texts messages, errors, changes;
     bool ended = false;
+    int beeps = 0;
+    // Runs while the next message box is shown, as events that reach the window behind it.
+    std::function<void()> whileShown;
 
     FakeView()
     {
@@ -76,9 +85,20 @@ class FakeView : public FormView {
     void selectRow(int row) override { selected = row; }
     void focusPreviewList() override { focus = "list"; }
     void setAutoUpdatingCaption(const std::string& text) override { caption = text; }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    void showErrorBox(const std::string& text) override { errors.push_back(text); }
+    void showMessage(const std::string& text) override
+    {
+        messages.push_back(text);
+        if (const auto run = std::exchange(whileShown, nullptr))
+            run();
+    }
+    void showErrorBox(const std::string& text) override
+    {
+        errors.push_back(text);
+        if (const auto run = std::exchange(whileShown, nullptr))
+            run();
+    }
     void endProgram() override { ended = true; }
+    void beep() override { ++beeps; }
 };
 
 // Three files, all last written on 3 May 2019 at 10:15:42; every read is counted.
@@ -92,7 +112,9 @@ class FormBehaviourTest : public ::testing::Test {
                              throw std::runtime_error("Invalid argument to date encode");
                          return EncodeDateTime(Fields(2019, 5, 3, 10, 15, 42));
                      },
-                     [] { return 2024; }, [] { return filetimes::JournalPlace{}; }})
+                     [] { return 2024; },
+                     [] { return filetimes::JournalPlace{}; },
+                     {}})
     {
         view.behaviour = &behaviour;
         rows.assign({{"A", "2019/05/03 10:15:42", "2019/05/03 10:15:42"},
@@ -174,6 +196,7 @@ TEST(ErrorBoxTextTest, FullStopRule)
     EXPECT_EQ(ErrorBoxText("ends in 7"), "ends in 7.");
     EXPECT_EQ(ErrorBoxText("already."), "already.");
     EXPECT_EQ(ErrorBoxText("a comma,"), "a comma,");
+    EXPECT_EQ(ErrorBoxText("Error "), "Error ");
     EXPECT_EQ(ErrorBoxText(""), "");
 }
 
@@ -258,6 +281,171 @@ TEST_F(FormBehaviourTest, TheCommandLineCheck)
                      "List file \"no such list.tmp\" not found. Make sure you have specified %UL "
                      "in the Parameters: field of Kairon in the Button Bar or the Start Menu. "
                      "Exiting."}));
+}
+
+TEST_F(FormBehaviourTest, NothingReactsWhileABoxIsShown)
+{
+    failing = "B";
+    view.checked[2] = true;
+    view.whileShown = [this] {
+        behaviour.FormKeyPress(U'u');
+        view.setFieldText(Component::Hours, Field::Increment, "5");
+        behaviour.ComponentCheckBoxClick(Component::Days);
+    };
+    behaviour.ComponentCheckBoxClick(Component::Days);
+    EXPECT_EQ(view.errors, Texts{"Invalid argument to date encode."});
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(behaviour.autoUpdate());
+    EXPECT_FALSE(view.checked[3]); // the change behind the box checked nothing
+
+    // Once the box is closed, the window reacts again.
+    behaviour.FormKeyPress(U'u');
+    EXPECT_FALSE(behaviour.autoUpdate());
+}
+
+TEST_F(FormBehaviourTest, PassesReadTheFilesAheadWhenTheWindowCan)
+{
+    int batches = 0;
+    FormServices services{
+        [](const std::string&) -> DateTimeValue { throw std::logic_error("read one by one"); },
+        [] { return 2024; }, [] { return filetimes::JournalPlace{}; },
+        [&](const PreviewRows& rows, const auto& use) {
+            ++batches;
+            for (int i = 0; i < rows.count(); ++i)
+                use(i, EncodeDateTime(Fields(2020, 1, 1)));
+        }};
+    FormBehaviour ahead(view, rows, support::SlashFormat(), services);
+    view.behaviour = &ahead;
+    view.checked[0] = true;
+    ahead.ComponentCheckBoxClick(Component::Years);
+    ahead.FormKeyPress(U'r');
+    EXPECT_EQ(batches, 2);
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_EQ(NewDates()[1], "2003/01/01 00:00:00");
+}
+
+TEST_F(FormBehaviourTest, ANameTooLongToOpenIsShortenedInItsBox)
+{
+    const std::string name(PathLimit(filetimes::kPathStyle) + 10, 'x');
+    EXPECT_FALSE(behaviour.CheckCommandLine({name}));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].find(name), std::string::npos);
+    EXPECT_NE(view.messages[0].find(ShownName(name, filetimes::kPathStyle)), std::string::npos);
+}
+
+TEST_F(FormBehaviourTest, CtrlZWithNoStartBeeps)
+{
+    EXPECT_FALSE(behaviour.UndoLastStart());
+    EXPECT_EQ(view.beeps, 1);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// Start and Ctrl+Z on three real files written a moment ago, the journals in the test's
+// own folder.
+class StartAndTakeBackTest : public ::testing::Test {
+  protected:
+    StartAndTakeBackTest()
+        : folder(std::filesystem::temp_directory_path() /
+                 (std::string("kairon-behaviour-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+          behaviour(view, rows, support::SlashFormat(), Services(folder / "state"))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "state");
+        std::ofstream list(folder / "list.txt", std::ios::binary);
+        for (const char* name : {"A.jpg", "B.jpg", "C.jpg"}) {
+            std::ofstream(folder / name) << name;
+            list << Utf8(folder / name) << "\r\n";
+        }
+        list.close();
+        view.behaviour = &behaviour;
+        behaviour.FormShow({Utf8(folder / "list.txt")}, "kairon");
+        original = OldDates();
+    }
+    ~StartAndTakeBackTest() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static FormServices Services(const std::filesystem::path& state)
+    {
+        FormServices services = FileServices();
+        services.journalPlace = [state] {
+            return filetimes::JournalPlace{Utf8(state), filetimes::CurrentTime()};
+        };
+        return services;
+    }
+
+    Texts OldDates() const
+    {
+        Texts texts;
+        for (int i = 0; i < rows.count(); ++i)
+            texts.push_back(rows[i].oldDate);
+        return texts;
+    }
+    // The days of the month of the Old dates ("yyyy/mm/dd hh:mm:ss").
+    Texts OldDays() const
+    {
+        Texts days;
+        for (const std::string& text : OldDates())
+            days.push_back(text.substr(8, 2));
+        return days;
+    }
+
+    void startWithDay(const std::string& day)
+    {
+        view.setChecked(Component::Days, true);
+        view.setFieldText(Component::Days, Field::Start, day);
+        behaviour.StartButtonClick();
+    }
+
+    std::filesystem::path folder;
+    FakeView view;
+    PreviewRows rows;
+    FormBehaviour behaviour;
+    Texts original;
+};
+
+TEST_F(StartAndTakeBackTest, EachCtrlZTakesBackTheLastStartLeft)
+{
+    ASSERT_EQ(rows.count(), 3);
+    startWithDay("9");
+    const Texts first = OldDates();
+    EXPECT_EQ(OldDays(), (Texts{"09", "10", "11"}));
+    startWithDay("20");
+    EXPECT_EQ(OldDays(), (Texts{"20", "21", "22"}));
+
+    EXPECT_TRUE(behaviour.UndoLastStart());
+    EXPECT_EQ(OldDates(), first);
+    EXPECT_TRUE(behaviour.UndoLastStart());
+    EXPECT_EQ(OldDates(), original);
+    EXPECT_EQ(view.beeps, 0);
+    EXPECT_FALSE(behaviour.UndoLastStart());
+    EXPECT_EQ(view.beeps, 1);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(view.errors.empty());
+}
+
+TEST_F(StartAndTakeBackTest, AStartEndedByANewDateIsTakenBackAsFarAsItWent)
+{
+    view.setChecked(Component::Days, true);
+    view.setFieldText(Component::Days, Field::Start, "9");
+    rows.setNewDate(1, "not a date");
+    behaviour.StartButtonClick();
+    ASSERT_EQ(view.errors.size(), 1u);
+    filetimes::RefreshOldDates(rows, behaviour.format(), [](const std::string&) {});
+    EXPECT_EQ(OldDays()[0], "09");
+
+    EXPECT_TRUE(behaviour.UndoLastStart());
+    EXPECT_EQ(OldDates(), original);
+    EXPECT_EQ(view.beeps, 0);
 }
 
 } // namespace

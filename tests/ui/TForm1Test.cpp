@@ -390,26 +390,6 @@ class TForm1Test : public QObject, private FormSession {
         QCOMPARE(Column(*form, 2), drawn);
     }
 
-    void errorOfAPassIsShownOnce_data()
-    {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("ends in a letter") << "Invalid argument to date encode"
-                                          << "Invalid argument to date encode.";
-        QTest::newRow("ends in a full stop") << "Done."
-                                             << "Done.";
-        QTest::newRow("ends in a blank") << "Error "
-                                         << "Error ";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void errorOfAPassIsShownOnce()
-    {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(ui::ErrorBoxText(message), shown);
-    }
-
     void impossibleDateStopsThePass()
     {
         m_files = {m_folder->addFile("march.jpg", {2013, 3, 14, 14, 7, 22, 0}),
