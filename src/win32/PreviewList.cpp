@@ -14,53 +14,6 @@ const wchar_t* const kHeaders[] = {L"Filename", L"Old date", L"New date"};
 constexpr int kCellPadding = 14;
 constexpr int kHeaderPadding = 24;
 
-// The widest name is looked for among at most this many of the longest names.
-constexpr size_t kNamesMeasured = 256;
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Date texts differ from row to row only in their digits, which share one width in the
-// fonts in use: a text's shape (digits as 0) decides its width.
-bool HasShape(const std::string& text, const std::string& shape)
-{
-    if (text.size() != shape.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] != shape[i] && !(IsDigit(text[i]) && shape[i] == '0'))
-            return false;
-    return true;
-}
-
-std::string Shape(std::string text)
-{
-    std::replace_if(text.begin(), text.end(), IsDigit, '0');
-    return text;
-}
-
-// The rows whose names are measured: the longest few (measuring every name of a long
-// list is slow, and a much shorter name is not the widest).
-std::vector<int> NamesToMeasure(const PreviewRows& rows)
-{
-    size_t longest = 0;
-    for (int i = 0; i < rows.count(); ++i)
-        longest = std::max(longest, rows.fileName(i).size());
-    std::vector<int> chosen;
-    for (int i = 0; i < rows.count(); ++i)
-        if (rows.fileName(i).size() * 4 >= longest * 3)
-            chosen.push_back(i);
-    if (chosen.size() > kNamesMeasured) {
-        const auto longer = [&rows](int a, int b) {
-            return rows.fileName(a).size() > rows.fileName(b).size();
-        };
-        std::nth_element(chosen.begin(), chosen.begin() + kNamesMeasured, chosen.end(), longer);
-        chosen.resize(kNamesMeasured);
-    }
-    return chosen;
-}
-
 } // namespace
 
 PreviewList::PreviewList(HWND parent, int id, PreviewRows& rows) : m_rows(rows)
@@ -123,7 +76,7 @@ bool PreviewList::onNotify(const NMHDR& header)
 void PreviewList::fontChanged(int dpi)
 {
     m_dpi = dpi;
-    m_dateShapeWidths.clear();
+    m_widths.forgetShapes();
     fitColumns(true, true, true);
 }
 
@@ -146,71 +99,30 @@ void PreviewList::rowsChanged(int firstRow, int lastRow)
 void PreviewList::fitColumns(bool names, bool oldDates, bool newDates)
 {
     const HDC dc = GetDC(m_list);
+    const auto measure = [dc](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
     const HGDIOBJ former =
         SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(m_list, WM_GETFONT, 0, 0)));
-    if (names) {
-        m_widths[0] = 0;
-        for (int i : NamesToMeasure(m_rows))
-            m_widths[0] = std::max(m_widths[0], textWidth(dc, m_rows.fileName(i)));
-    }
-    int oldWidest = 0, newWidest = 0;
-    for (int i = 0; i < m_rows.count() && (oldDates || newDates); ++i) {
-        if (oldDates)
-            oldWidest = std::max(oldWidest, dateWidth(dc, m_rows[i].oldDate));
-        if (newDates)
-            newWidest = std::max(newWidest, dateWidth(dc, m_rows[i].newDate));
-    }
-    if (oldDates)
-        m_widths[1] = oldWidest;
-    if (newDates)
-        m_widths[2] = newWidest;
+    m_widths.fit(m_rows, names, oldDates, newDates,
+                 [&measure](const std::string& text) { return measure(Wide(text)); });
     // A column is never narrower than its header's caption, which would show clipped; the
-    // header draws it in its own font.
+    // header draws it in its own font, with a wider margin than the cells.
+    SelectObject(
+        dc, reinterpret_cast<HFONT>(SendMessageW(ListView_GetHeader(m_list), WM_GETFONT, 0, 0)));
     int headers[3];
-    const HWND header = ListView_GetHeader(m_list);
-    const HGDIOBJ listFont =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)));
-    for (int column = 0; column < 3; ++column) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, kHeaders[column], static_cast<int>(wcslen(kHeaders[column])),
-                              &size);
-        headers[column] = size.cx;
-    }
-    SelectObject(dc, listFont);
+    for (int column = 0; column < 3; ++column)
+        headers[column] = measure(kHeaders[column]);
     SelectObject(dc, former);
     ReleaseDC(m_list, dc);
     const int padding = MulDiv(kCellPadding, m_dpi, 96);
-    // The header draws its caption with a wider margin than the cells (and a sort mark's room).
     const int headerPadding = MulDiv(kHeaderPadding, m_dpi, 96);
-    for (int column = 0; column < 3; ++column) {
-        LVCOLUMNW info{};
-        info.mask = LVCF_WIDTH;
-        info.cx = std::max(m_widths[column] + padding, headers[column] + headerPadding);
-        ListView_SetColumn(m_list, column, &info);
-    }
-}
-
-int PreviewList::textWidth(HDC dc, const std::string& text) const
-{
-    const std::wstring wide = Wide(text);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-    return size.cx;
-}
-
-int PreviewList::dateWidth(HDC dc, const std::string& text)
-{
-    // Few shapes occur, and the one found last is nearly always the next one's too.
-    for (auto it = m_dateShapeWidths.rbegin(); it != m_dateShapeWidths.rend(); ++it) {
-        if (!HasShape(text, it->shape))
-            continue;
-        if (it != m_dateShapeWidths.rbegin())
-            std::iter_swap(it, m_dateShapeWidths.rbegin());
-        return m_dateShapeWidths.back().width;
-    }
-    const int width = textWidth(dc, text);
-    m_dateShapeWidths.push_back({Shape(text), width});
-    return width;
+    for (int column = 0; column < 3; ++column)
+        ListView_SetColumnWidth(
+            m_list, column,
+            std::max(m_widths.width(column) + padding, headers[column] + headerPadding));
 }
 
 } // namespace kairon::win32

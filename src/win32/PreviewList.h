@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/PreviewColumnWidths.h"
 #include "core/PreviewRows.h"
 #include "win32/Windows.h"
 
@@ -33,19 +34,12 @@ class PreviewList : public PreviewRows::Listener {
     void rowsChanged(int firstRow, int lastRow) override;
 
   private:
-    struct ShapeWidth {
-        std::string shape;
-        int width;
-    };
     void fitColumns(bool names, bool oldDates, bool newDates);
-    int textWidth(HDC dc, const std::string& text) const;
-    int dateWidth(HDC dc, const std::string& text);
 
     HWND m_list = nullptr;
     PreviewRows& m_rows;
     int m_dpi = 96;
-    int m_widths[3] = {0, 0, 0};
-    std::vector<ShapeWidth> m_dateShapeWidths;
+    behaviour::PreviewColumnWidths m_widths;
     std::wstring m_textBuffer;
 };
 

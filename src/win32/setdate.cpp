@@ -28,16 +28,6 @@ enum class Kind { Label, CheckBox, Spin, Button, List };
 // How a control follows the window's size: it keeps its distance to these edges.
 enum class Anchor { LeftTop, RightTop, LeftBottom, AllEdges };
 
-struct ComponentDesign {
-    const char* name;
-    const char* caption;
-};
-
-const ComponentDesign kComponentDesigns[] = {
-    {"Years", "&Years:"}, {"Months", "M&onths:"},   {"Days", "&Days:"},
-    {"Hours", "&Hours:"}, {"Minutes", "&Minutes:"}, {"Seconds", "&Seconds:"},
-};
-
 // The caption without its access-key marker; the marked letter, lowered (0 when none).
 wchar_t AccessKeyOf(const std::string& caption)
 {
@@ -197,16 +187,16 @@ void TForm1::createControls()
          Anchor::RightTop});
     for (int i = 0; i < 6; ++i) {
         const int top = 15 + kComponentPitch * i;
-        Control box{std::string(kComponentDesigns[i].name) + "CheckBox",
+        Control box{std::string(behaviour::DesignOf(kComponents[i]).name) + "CheckBox",
                     Kind::CheckBox,
-                    kComponentDesigns[i].caption,
+                    behaviour::DesignOf(kComponents[i]).caption,
                     {8, top, 74, top + 21}};
         box.component = i;
         add(std::move(box));
     }
     for (int i = 0; i < 6; ++i) {
         const int top = 15 + kComponentPitch * i;
-        const std::string name = kComponentDesigns[i].name;
+        const std::string name = behaviour::DesignOf(kComponents[i]).name;
         Control start{name + "StartSpinEdit", Kind::Spin, "", {80, top, 145, top + 22}};
         start.component = i;
         start.field = 0;
@@ -285,8 +275,11 @@ void TForm1::nameForScreenReaders()
     m_accessibleNames = std::make_unique<AccessibleNames>();
     for (const Control& c : m_controls)
         if (c.kind == Kind::Spin)
-            m_accessibleNames->setName(c.hwnd, std::string(kComponentDesigns[c.component].name) +
-                                                   (c.field == 0 ? " start" : " increment"));
+            m_accessibleNames->setName(
+                c.hwnd,
+                std::string(
+                    behaviour::DesignOf(kComponents[static_cast<size_t>(c.component)]).name) +
+                    (c.field == 0 ? " start" : " increment"));
     m_accessibleNames->setName(m_list->hwnd(), "Preview");
 }
 
@@ -492,6 +485,13 @@ bool TForm1::preTranslateMessage(MSG& message)
         }
         if (message.wParam == VK_RETURN)
             return pressFocusedButton(focus);
+        // Ctrl+Z takes back the last Start; it is no typed character, so the key preview
+        // and the fields never see it. A held key takes back one Start only.
+        if (message.wParam == 'Z' && IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_MENU)) {
+            if ((message.lParam & (1 << 30)) == 0)
+                m_behaviour.UndoLastStart();
+            return true;
+        }
         return false;
     case WM_CHAR: {
         // The key preview: the window sees every typed character before the control.
@@ -637,6 +637,15 @@ void TForm1::showMessage(const std::string& text)
 void TForm1::showErrorBox(const std::string& text)
 {
     ShowMessageBox(m_hwnd, text, MessageIcon::Error);
+}
+
+void TForm1::beep()
+{
+    // The spin edits' hook counts beeps in tests; one sound for the whole window.
+    if (SpinEdit::RefusedHandler())
+        SpinEdit::RefusedHandler()();
+    else
+        MessageBeep(MB_OK);
 }
 
 void TForm1::endProgram()

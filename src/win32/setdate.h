@@ -70,6 +70,7 @@ class TForm1 : public behaviour::FormView {
     void setAutoUpdatingCaption(const std::string& caption) override;
     void showMessage(const std::string& text) override;
     void showErrorBox(const std::string& text) override;
+    void beep() override;
     void endProgram() override;
 
   private:

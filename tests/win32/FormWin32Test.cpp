@@ -217,6 +217,21 @@ TEST_F(FormWin32Test, TypicalUseWritesTheSequenceIntoTheLastWriteTimes)
         EXPECT_EQ(date.local.day, days[row++]) << name;
         EXPECT_EQ(date.local.hour, 8) << name; // 06:00 UTC in Berlin's summer time
     }
+
+    // Ctrl+Z takes the Start back to the 100 ns and reads the Old dates again; with nothing
+    // left to take back it beeps, and no field ever sees the key.
+    const Texts before = {Cell(0, 2), Cell(1, 2), Cell(2, 2)};
+    const int beepsBefore = beeps;
+    Press('Z', {VK_CONTROL});
+    EXPECT_EQ(messages, Texts{});
+    for (const wchar_t* name : {L"A.txt", L"B.txt", L"C.txt"})
+        EXPECT_EQ(TimesOf(Path(name)).write, kMay.write);
+    EXPECT_NE(Column(1), newDates);
+    EXPECT_EQ(Column(2), before);
+    EXPECT_EQ(beeps, beepsBefore);
+    Press('Z', {VK_CONTROL});
+    EXPECT_EQ(beeps, beepsBefore + 1);
+    EXPECT_EQ(Text("DaysIncSpinEdit"), "2");
 }
 
 TEST_F(FormWin32Test, AccessKeysAndTheKeyPreview)
