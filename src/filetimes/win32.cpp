@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "filetimes/FileTimes.h"
+#include "filetimes/WideText.h"
 
 #include "core/CommandLine.h"
 #include "core/ListFile.h"
@@ -19,29 +20,6 @@
 
 namespace kairon::filetimes {
 namespace {
-
-std::wstring Wide(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-    return wide;
-}
-
-std::string Utf8(const wchar_t* wide, int size = -1)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return {};
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, size, utf8.data(), length, nullptr, nullptr);
-    if (size < 0)
-        utf8.pop_back(); // the terminating zero that a length of -1 counts
-    return utf8;
-}
 
 std::wstring FullWidePath(const std::wstring& path)
 {
@@ -80,7 +58,7 @@ std::string WindowsErrorText(DWORD error)
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = length > 0 ? Utf8(buffer, static_cast<int>(length)) : std::string();
+    std::string text = length > 0 ? Utf8(std::wstring_view(buffer, length)) : std::string();
     LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
@@ -321,7 +299,7 @@ bool FoundAsFile(const std::string& path)
 std::string FullPath(const std::string& path)
 {
     const std::wstring full = FullWidePath(Wide(path));
-    return Utf8(full.data(), static_cast<int>(full.size()));
+    return Utf8(full);
 }
 
 // The chosen times of an open file, as they are, so that a failure can put them back.
@@ -362,7 +340,7 @@ std::string LocaleText(const wchar_t* locale, LCTYPE type)
 {
     wchar_t buffer[128];
     const int length = GetLocaleInfoEx(locale, type, buffer, 128);
-    return length > 0 ? Utf8(buffer) : std::string();
+    return length > 0 ? Utf8(std::wstring_view(buffer)) : std::string();
 }
 
 std::string TextOr(const std::string& text, const char* fallback)
@@ -583,7 +561,7 @@ std::string SystemCodePageText(std::string_view bytes)
         const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, nullptr, 0);
         std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
         MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, wide.data(), length);
-        utf8 += Utf8(wide.data(), length);
+        utf8 += Utf8(std::wstring_view(wide.data(), static_cast<size_t>(length)));
         bytes.remove_prefix(size);
     }
     return utf8;
@@ -625,7 +603,7 @@ std::string StateFolder()
     std::vector<wchar_t> buffer(length);
     if (GetEnvironmentVariableW(L"LOCALAPPDATA", buffer.data(), length) == 0)
         return {};
-    return Utf8(buffer.data()) + "\\Kairon";
+    return Utf8(std::wstring_view(buffer.data())) + "\\Kairon";
 }
 
 std::string CurrentDirectory()
@@ -634,7 +612,7 @@ std::string CurrentDirectory()
     std::vector<wchar_t> buffer(length + 1);
     if (length == 0 || GetCurrentDirectoryW(length + 1, buffer.data()) == 0)
         return {};
-    return Utf8(buffer.data());
+    return Utf8(std::wstring_view(buffer.data()));
 }
 
 std::string ProgramPath()
@@ -646,7 +624,7 @@ std::string ProgramPath()
         if (length == 0)
             return {};
         if (length < buffer.size())
-            return Utf8(buffer.data(), static_cast<int>(length));
+            return Utf8(std::wstring_view(buffer.data(), length));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -654,7 +632,7 @@ std::string ProgramPath()
 std::vector<std::string> ProgramArguments(int, char*[])
 {
     // The C run-time's own splitting differs from the platform's rule: split again.
-    return SplitCommandLine(Utf8(GetCommandLineW()));
+    return SplitCommandLine(Utf8(std::wstring_view(GetCommandLineW())));
 }
 
 FormatSettings RegionalFormatSettings(const std::string& locale)

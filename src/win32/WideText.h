@@ -1,13 +1,11 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "filetimes/WideText.h"
 
-// The one boundary between the program's UTF-8 texts and the Wide (UTF-16) calls of the
-// Windows window.
+// The window converts its texts at the same one boundary as the file layer.
 namespace kairon::win32 {
 
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view wide);
+using filetimes::Utf8;
+using filetimes::Wide;
 
 } // namespace kairon::win32

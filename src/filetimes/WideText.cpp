@@ -1,8 +1,8 @@
-#include "win32/WideText.h"
+#include "filetimes/WideText.h"
 
-#include "win32/Windows.h"
+#include <windows.h>
 
-namespace kairon::win32 {
+namespace kairon::filetimes {
 
 std::wstring Wide(std::string_view utf8)
 {
@@ -27,4 +27,4 @@ std::string Utf8(std::wstring_view wide)
     return utf8;
 }
 
-} // namespace kairon::win32
+} // namespace kairon::filetimes
