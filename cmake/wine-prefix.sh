@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Makes the wine prefix of a build folder's Windows tests ($1): wine's own set-up, and the
 # share \\localhost\C$ on its drive C: (wine maps \\server\share to dosdevices/unc).
-set -euo pipefail
+set -uo pipefail
 export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot --init
-wineserver --wait
+# A first set-up now and then fails half-way ("could not load kernel32.dll"); a fresh
+# prefix then sets up fine, so a failed one is thrown away and made again.
+made=0
+for attempt in 1 2 3; do
+  if wineboot --init && wineserver --wait && wine cmd /c exit 0 >/dev/null 2>&1; then
+    made=1
+    break
+  fi
+  echo "wine prefix set-up failed (attempt $attempt); making it afresh" >&2
+  wineserver -k 2>/dev/null
+  rm -rf "$WINEPREFIX"
+done
+[ "$made" = 1 ] || exit 1
 mkdir -p "$WINEPREFIX/dosdevices/unc/localhost"
 ln -sfn ../../../drive_c "$WINEPREFIX/dosdevices/unc/localhost/c\$"
