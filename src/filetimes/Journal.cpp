@@ -174,17 +174,9 @@ bool TakeField(std::string_view line, std::string_view key, std::string_view* va
 // when that name is taken.
 std::string StampOf(ExactTime time)
 {
-    using namespace std::chrono;
-    const sys_seconds second{seconds{time.seconds}};
-    const auto day = floor<days>(second);
-    const year_month_day date{day};
-    const hh_mm_ss clock{second - day};
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02d.%09uZ", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
-                  int(clock.minutes().count()), int(clock.seconds().count()),
-                  static_cast<unsigned>(time.nanoseconds));
-    return text;
+    return UtcText(time, "%04d%02u%02uT%02d%02d%02d") + '.' +
+           std::string(9 - std::to_string(time.nanoseconds).size(), '0') +
+           std::to_string(time.nanoseconds) + 'Z';
 }
 
 bool Digits(std::string_view text)
@@ -242,6 +234,20 @@ TimeKinds KindsOf(const std::vector<JournalEntry>& entries)
         for (auto flag : kKindFlags)
             kinds.*flag = kinds.*flag || entry.kinds.*flag;
     return kinds;
+}
+
+std::string UtcText(ExactTime time, const char* format)
+{
+    using namespace std::chrono;
+    const sys_seconds second{seconds{time.seconds}};
+    const auto day = floor<days>(second);
+    const year_month_day date{day};
+    const hh_mm_ss clock{second - day};
+    char text[64];
+    std::snprintf(text, sizeof text, format, int(date.year()), unsigned(date.month()),
+                  unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
+                  int(clock.seconds().count()));
+    return text;
 }
 
 std::string EscapeName(std::string_view name)

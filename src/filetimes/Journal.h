@@ -40,6 +40,10 @@ TimeKinds KindsOf(const std::vector<JournalEntry>& entries);
 // A file name as one word of the journal: each byte below 0x21, 0x7F and '%' becomes %XX,
 // every other byte (also one that is no UTF-8) stands as it is.
 std::string EscapeName(std::string_view name);
+
+// A UTC time's calendar fields written by a printf format that takes, in this order, the
+// year (%d), month and day (%u) and hour, minute and second (%d).
+std::string UtcText(ExactTime time, const char* format);
 // The name an escaped word stands for; nullopt for a malformed escape.
 std::optional<std::string> UnescapeName(std::string_view word);
 

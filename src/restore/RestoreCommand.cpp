@@ -35,16 +35,7 @@ std::string OneLine(const std::string& name)
 
 std::string WhenText(ExactTime time)
 {
-    using namespace std::chrono;
-    const sys_seconds second{seconds{time.seconds}};
-    const auto day = floor<days>(second);
-    const year_month_day date{day};
-    const hh_mm_ss clock{second - day};
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
-                  int(clock.minutes().count()), int(clock.seconds().count()));
-    return text;
+    return UtcText(time, "%04d-%02u-%02u %02d:%02d:%02d UTC");
 }
 
 std::string KindsText(TimeKinds kinds)

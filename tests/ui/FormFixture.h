@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -20,6 +21,23 @@
 #include "ui/SpinEdit.h"
 
 namespace kairon::testing {
+
+// A file's last-write second, as UTC seconds and as local calendar fields.
+inline time_t LastWrite(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+inline DateFields LocalLastWrite(const std::string& path)
+{
+    const time_t seconds = LastWrite(path);
+    struct tm t {};
+    localtime_r(&seconds, &t);
+    return support::Fields(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                           t.tm_sec);
+}
 
 // A temporary folder, the current directory while it lives, with files of known dates.
 class FileFolder {

@@ -15,13 +15,6 @@ namespace {
 constexpr DateFields kA{2019, 5, 3, 10, 15, 42, 0};
 constexpr DateFields kB{2019, 5, 7, 18, 2, 10, 0};
 
-time_t LastWrite(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mtime;
-}
-
 // Everything a stray key could change: every field's text and selection, the check
 // boxes, the New date column, auto-updating and where the focus is.
 QStringList WindowState(TForm1& form)

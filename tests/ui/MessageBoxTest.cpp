@@ -15,13 +15,6 @@ constexpr DateFields kA{2019, 5, 3, 10, 15, 42, 0};
 constexpr DateFields kB{2019, 5, 7, 18, 2, 10, 0};
 constexpr DateFields kC{2019, 5, 20, 7, 45, 0, 0};
 
-time_t LastWrite(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mtime;
-}
-
 // Shows every message as a real modal box that takes the focus from the window, as on the
 // desktop, and closes it with Enter; the window system then gives the window its focus
 // back. `whileShown` runs while each box is open.

@@ -13,7 +13,7 @@ using kairon::ui::PreviewModel;
 class PreviewModelTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void showsTheRowsInThreeColumns()
     {
         PreviewRows rows;

@@ -13,16 +13,6 @@ namespace {
 constexpr DateFields kA{2013, 5, 20, 9, 1, 2, 0};
 constexpr DateFields kB{2013, 5, 21, 18, 30, 0, 0};
 
-DateFields LocalLastWrite(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    struct tm t {};
-    localtime_r(&st.st_mtime, &t);
-    return support::Fields(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                           t.tm_sec);
-}
-
 } // namespace
 
 // The window in regions whose own date patterns name the weekday and the month (ar_SA) or

@@ -17,16 +17,6 @@ constexpr DateFields kA{2019, 5, 3, 10, 15, 42, 0};
 constexpr DateFields kB{2019, 5, 7, 18, 2, 10, 0};
 constexpr DateFields kC{2019, 5, 20, 7, 45, 0, 0};
 
-DateFields LocalLastWrite(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    struct tm t {};
-    localtime_r(&st.st_mtime, &t);
-    return support::Fields(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                           t.tm_sec);
-}
-
 QStringList StartValues(QWidget* form)
 {
     QStringList values;
