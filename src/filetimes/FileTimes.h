@@ -72,10 +72,6 @@ struct ExactTimes {
     friend bool operator==(const ExactTimes&, const ExactTimes&) = default;
 };
 
-// The UTC time that WriteFileTimes writes for a local calendar time into the named file (as
-// it stands now); nullopt when it writes none (the date has no UTC time a file can hold).
-std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& local);
-
 // The chosen times of the named file (a link's target) at full precision; nullopt when the
 // file fails the open test of WriteFileTimes. A creation time the file system does not keep
 // is absent. Never changes the file.

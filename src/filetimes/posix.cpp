@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -406,19 +405,6 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     if (!ToUtcSeconds(local, info.st_mtim.tv_sec, &seconds))
         return WriteFailure::SetTime;
     return SetTimes(name, seconds, kinds, {info.st_atim, info.st_mtim});
-}
-
-std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& local)
-{
-    // The file's own last-write second picks the occurrence of a repeated hour, as in
-    // WriteFileTimes; a file that cannot be asked gets the first.
-    struct stat info;
-    const time_t own =
-        stat(name.c_str(), &info) == 0 ? info.st_mtim.tv_sec : std::numeric_limits<time_t>::min();
-    time_t seconds;
-    if (!ToUtcSeconds(local, own, &seconds))
-        return std::nullopt;
-    return ExactTime{static_cast<int64_t>(seconds), 0};
 }
 
 std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kinds)

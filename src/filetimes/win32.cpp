@@ -402,19 +402,6 @@ WriteFailure WriteFileTimes(const std::string& name, const DateFields& local, Ti
     return WriteFailure::SetTime;
 }
 
-std::optional<ExactTime> UtcFileTime(const std::string& name, const DateFields& local)
-{
-    // The file's own last-write time picks the occurrence of a repeated hour, as in
-    // WriteFileTimes; a file that cannot be asked gets the first.
-    FILETIME own{}, utc;
-    const FileHandle file(OpenForTimes(name));
-    if (file.valid())
-        GetFileTime(file.get(), nullptr, nullptr, &own);
-    if (!ToUtcFileTime(local, own, &utc))
-        return std::nullopt;
-    return ExactOf(utc);
-}
-
 std::optional<ExactTimes> ReadExactTimes(const std::string& name, TimeKinds kinds)
 {
     const FileHandle file(OpenForTimes(name));
