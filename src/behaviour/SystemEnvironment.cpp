@@ -4,6 +4,11 @@
 
 namespace kairon::behaviour {
 
+SystemEnvironment::SystemEnvironment(int argc, char** argv) : m_argc(argc), m_argv(argv)
+{
+    filetimes::KeepFreedMemory();
+}
+
 PathStyle SystemEnvironment::pathStyle() const
 {
     return filetimes::kPathStyle;

@@ -8,8 +8,9 @@ namespace kairon::behaviour {
 // function hands on to src/filetimes, which holds the system calls.
 class SystemEnvironment : public Environment {
   public:
-    // The process's arguments (on Windows read from its own command line instead).
-    SystemEnvironment(int argc = 0, char** argv = nullptr) : m_argc(argc), m_argv(argv) {}
+    // The process's arguments (on Windows read from its own command line instead). The
+    // process keeps the memory its passes free (KeepFreedMemory).
+    SystemEnvironment(int argc = 0, char** argv = nullptr);
 
     PathStyle pathStyle() const override;
     std::string programPath() override;

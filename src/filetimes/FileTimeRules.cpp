@@ -49,12 +49,15 @@ std::optional<int64_t> UtcSecondOf(const DateFields& local, int64_t ownSecond,
     if (!before || !after)
         return std::nullopt;
     const int64_t early = clock - *before, late = clock - *after;
-    const bool showsEarly = Shows(early, clock, offsetAt), showsLate = Shows(late, clock, offsetAt);
-    int64_t utc;
-    if (showsEarly && showsLate)
-        utc = ownSecond == early || ownSecond == late ? ownSecond : std::min(early, late);
-    else
-        utc = showsLate ? late : early;
+    int64_t utc = early; // one offset on both sides: whether it shows the clock or not
+    if (early != late) {
+        const bool showsEarly = Shows(early, clock, offsetAt);
+        const bool showsLate = Shows(late, clock, offsetAt);
+        if (showsEarly && showsLate)
+            utc = ownSecond == early || ownSecond == late ? ownSecond : std::min(early, late);
+        else
+            utc = showsLate ? late : early;
+    }
     if (utc < -kFileTimeEpochOffset)
         return std::nullopt;
     return utc;

@@ -184,10 +184,26 @@ struct PlannedWrite {
     HeldFile held;
 };
 
-// The plan of writing a local calendar time into the chosen times of the named file;
-// nullopt when the file fails the open test of WriteFileTimes. Never changes the file.
-std::optional<PlannedWrite> PlanFileWrite(const FileName& name, const DateFields& local,
-                                          TimeKinds kinds);
+// The plan of writing into the chosen times of the named file, all but its written time
+// (WrittenTimeOf gives it); nullopt when the file fails the open test of WriteFileTimes.
+// Never changes the file.
+std::optional<PlannedWrite> PlanFileWrite(const FileName& name, TimeKinds kinds);
+
+// The UTC time that WriteFileTimes writes for a local calendar time into a file whose
+// last-write time is lastWrite (which picks the hour a clock shows twice); nullopt when the
+// local time has none. No file is asked: a pass of many files makes these calls on one
+// thread, as the zone's conversion takes a lock that threads would contend for.
+std::optional<ExactTime> WrittenTimeOf(const DateFields& local, ExactTime lastWrite);
+
+// The plan of writing a local calendar time into the chosen times of the named file.
+inline std::optional<PlannedWrite> PlanFileWrite(const FileName& name, const DateFields& local,
+                                                 TimeKinds kinds)
+{
+    std::optional<PlannedWrite> plan = PlanFileWrite(name, kinds);
+    if (plan)
+        plan->written = WrittenTimeOf(local, plan->lastWrite);
+    return plan;
+}
 
 // What a file holds once WritePlannedTimes has written it: its chosen times as the file
 // system stored them, and its last-write time (written or not). They are read back from the
@@ -279,5 +295,10 @@ std::optional<LocalClock> LocalClockAt(ExactTime utc);
 
 // A seed that differs on every run (high-resolution counter, else the tick count).
 uint32_t ClockSeed();
+
+// Lets the process keep the memory a pass over many files frees, for the next pass: taking
+// pages back from the system costs a fault each, a large share of a pass at 100,000 files.
+// The process's peak memory is unchanged. Called once, as the program starts.
+void KeepFreedMemory();
 
 } // namespace kairon::filetimes

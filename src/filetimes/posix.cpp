@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -465,8 +466,7 @@ std::optional<ExactTimes> ReadExactTimes(const FileName& name, TimeKinds kinds,
     return ChosenTimes(TimesOf(name.whole(), info, kinds), kinds);
 }
 
-std::optional<PlannedWrite> PlanFileWrite(const FileName& name, const DateFields& local,
-                                          TimeKinds kinds)
+std::optional<PlannedWrite> PlanFileWrite(const FileName& name, TimeKinds kinds)
 {
     // One stat serves the open test, the times and the choice of a repeated hour, where
     // ReadExactTimes and WriteFileTimes would stat the file once each.
@@ -478,9 +478,15 @@ std::optional<PlannedWrite> PlanFileWrite(const FileName& name, const DateFields
     plan.lastAccess = ExactOf(info.st_atim);
     plan.lastWrite = ExactOf(info.st_mtim);
     plan.before = ChosenTimes(TimesOf(name.whole(), info, kinds), kinds);
-    if (const auto seconds = ToUtcSeconds(local, info.st_mtim.tv_sec))
-        plan.written = ExactTime{static_cast<int64_t>(*seconds), 0};
     return plan;
+}
+
+std::optional<ExactTime> WrittenTimeOf(const DateFields& local, ExactTime lastWrite)
+{
+    const auto seconds = ToUtcSeconds(local, static_cast<time_t>(lastWrite.seconds));
+    if (!seconds)
+        return std::nullopt;
+    return ExactTime{static_cast<int64_t>(*seconds), 0};
 }
 
 WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, TimeKinds kinds,
@@ -731,6 +737,14 @@ uint32_t ClockSeed()
     const uint64_t nanoseconds =
         static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
     return static_cast<uint32_t>(nanoseconds);
+}
+
+void KeepFreedMemory()
+{
+    // glibc gives a freed block of over 128 KiB (a pass's vectors) back to the system at
+    // once, and the top of its heap once 128 KiB are free there: both are kept instead.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 }
 
 } // namespace kairon::filetimes

@@ -500,8 +500,7 @@ std::optional<ExactTimes> ReadExactTimes(const FileName& name, TimeKinds kinds,
     return ChosenTimes({ExactOf(creation), ExactOf(access), ExactOf(write)}, kinds);
 }
 
-std::optional<PlannedWrite> PlanFileWrite(const FileName& name, const DateFields& local,
-                                          TimeKinds kinds)
+std::optional<PlannedWrite> PlanFileWrite(const FileName& name, TimeKinds kinds)
 {
     // One open serves the open test, the times and the choice of a repeated hour, where
     // ReadExactTimes and WriteFileTimes would open the file once each.
@@ -517,13 +516,19 @@ std::optional<PlannedWrite> PlanFileWrite(const FileName& name, const DateFields
     plan.lastAccess = ExactOf(access);
     plan.lastWrite = ExactOf(write);
     plan.before = ChosenTimes({ExactOf(creation), plan.lastAccess, plan.lastWrite}, kinds);
-    if (const auto utc = ToUtcFileTime(local, write))
-        plan.written = ExactOf(*utc);
     if (g_heldFiles.fetch_add(1) < kMostHeldFiles)
         plan.held = HeldFile(reinterpret_cast<intptr_t>(file.release()));
     else
         g_heldFiles.fetch_sub(1);
     return plan;
+}
+
+std::optional<ExactTime> WrittenTimeOf(const DateFields& local, ExactTime lastWrite)
+{
+    const auto utc = ToUtcFileTime(local, FileTimeOf(lastWrite));
+    if (!utc)
+        return std::nullopt;
+    return ExactOf(*utc);
 }
 
 WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, TimeKinds kinds,
@@ -777,6 +782,11 @@ uint32_t ClockSeed()
     if (QueryPerformanceCounter(&counter))
         return static_cast<uint32_t>(counter.QuadPart);
     return static_cast<uint32_t>(GetTickCount());
+}
+
+void KeepFreedMemory()
+{
+    // Nothing to set: the process heap has no switch that keeps its large blocks.
 }
 
 } // namespace kairon::filetimes
