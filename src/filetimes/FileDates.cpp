@@ -279,15 +279,20 @@ void OneEntryPerFile(StartPlan& plan)
             later.entry = -1;
         }
     }
+    if (std::find(dropped.begin(), dropped.end(), 1) == dropped.end())
+        return;
+    // The kept entries close up in place, in their order.
     std::vector<int> renumbered(dropped.size(), -1);
-    std::vector<JournalEntry> kept;
+    size_t kept = 0;
     for (size_t k = 0; k < dropped.size(); ++k) {
         if (dropped[k])
             continue;
-        renumbered[k] = static_cast<int>(kept.size());
-        kept.push_back(std::move(plan.journal.entries[k]));
+        renumbered[k] = static_cast<int>(kept);
+        if (kept != k)
+            plan.journal.entries[kept] = std::move(plan.journal.entries[k]);
+        ++kept;
     }
-    plan.journal.entries = std::move(kept);
+    plan.journal.entries.resize(kept);
     for (RowPlan& row : plan.rows)
         if (row.entry >= 0)
             row.entry = renumbered[static_cast<size_t>(row.entry)];
@@ -353,18 +358,21 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
         row.local = locals[i].value;
         row.kinds = kinds();
     }
-    // One look at each file gives the journal's times and what the write pass writes.
+    // One look at each file gives the journal's times and what the write pass writes. The
+    // UTC time of each date is made here, on this thread alone (see WrittenTimeOf).
     ReadAheadInOrder(
         end, end > 0 ? name(0) : std::string(),
         [&](size_t i) {
             RowPlan& row = plan.rows[i];
             if (row.step == RowStep::Write)
-                row.file = PlanFileWrite(folders.file(i), row.local, row.kinds);
+                row.file = PlanFileWrite(folders.file(i), row.kinds);
         },
         [&](size_t i) {
             RowPlan& row = plan.rows[i];
             if (row.step != RowStep::Write)
                 return;
+            if (row.file)
+                row.file->written = WrittenTimeOf(row.local, row.file->lastWrite);
             // A file with no UTC time for its date gets nothing written and needs no record.
             if (!row.file)
                 row.step = RowStep::Unopenable;
@@ -494,6 +502,7 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
 // The Old date that a planned row will show once its file holds what Start writes, made
 // while the journal is flushed: the local date and its text.
 struct ForeseenDate {
+    ExactTime utc; // the last-write time the date was made from
     DateFields local;
     std::optional<std::string> text;
 };
@@ -501,20 +510,29 @@ struct ForeseenDate {
 std::vector<ForeseenDate> ForeseeOldDates(const PreviewRows& rows, const StartPlan& plan,
                                           const FormatSettings& format)
 {
+    // The local dates on this thread alone (the zone's conversion takes a lock that threads
+    // would contend for), their texts on the pool.
     std::vector<ForeseenDate> foreseen(plan.rows.size());
+    std::vector<char> dated(plan.rows.size(), 0);
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        const RowPlan& row = plan.rows[i];
+        if (row.step != RowStep::Write || !row.file || !row.file->written)
+            continue;
+        const ExactTime utc = row.kinds.lastWrite ? *row.file->written : row.file->lastWrite;
+        const FileDate date = LocalFileDate(utc);
+        if (date.failure != ReadFailure::None)
+            continue;
+        foreseen[i].utc = utc;
+        foreseen[i].local = date.local;
+        dated[i] = 1;
+    }
     ComputeAheadInOrder(
         foreseen.size(), rows.count() > 0 ? rows.fileName(0) : std::string(),
         [&](size_t i) {
-            const RowPlan& row = plan.rows[i];
-            if (row.step != RowStep::Write || !row.file || !row.file->written)
+            if (!dated[i])
                 return;
-            const FileDate date =
-                LocalFileDate(row.kinds.lastWrite ? *row.file->written : row.file->lastWrite);
-            if (date.failure != ReadFailure::None)
-                return;
-            foreseen[i].local = date.local;
             Made<std::string> text;
-            text.make([&] { return FormatPreviewDate(EncodeDateTime(date.local), format); });
+            text.make([&] { return FormatPreviewDate(EncodeDateTime(foreseen[i].local), format); });
             if (!text.error)
                 foreseen[i].text = std::move(text.value);
         },
@@ -539,14 +557,21 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
     ReadAheadInOrder(
         count, count > 0 ? rows.fileName(0) : std::string(),
         [&](size_t i) {
-            const FileDate date = stored != nullptr && (*stored)[i]
-                                      ? RefreshedFileDate(folders.file(i), *(*stored)[i])
-                                      : ReadFileDate(folders.file(i), openFor);
+            const StoredTimes* written =
+                stored != nullptr && (*stored)[i] ? &*(*stored)[i] : nullptr;
+            ForeseenDate* ahead =
+                foreseen != nullptr && i < foreseen->size() ? &(*foreseen)[i] : nullptr;
+            // A file that stored just the time foreseen shows the foreseen text.
+            if (written != nullptr && ahead != nullptr && ahead->text &&
+                ahead->utc == written->lastWrite) {
+                reads[i].text.value = std::move(*ahead->text);
+                return;
+            }
+            const FileDate date = written != nullptr ? RefreshedFileDate(folders.file(i), *written)
+                                                     : ReadFileDate(folders.file(i), openFor);
             reads[i].failure = date.failure;
             if (date.failure != ReadFailure::None)
                 return;
-            ForeseenDate* ahead =
-                foreseen != nullptr && i < foreseen->size() ? &(*foreseen)[i] : nullptr;
             if (ahead != nullptr && ahead->text && ahead->local == date.local)
                 reads[i].text.value = std::move(*ahead->text);
             else
@@ -565,13 +590,17 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
 
 // Writes the journal's companion once the write pass is over: what each written file
 // stored. Without it (a crash, a full disk) the take-back judges by what Start asked for.
-void RecordJournalEnd(const std::string& path, Journal& journal,
-                      std::vector<std::optional<ExactTimes>>& stored)
+// Its text is made here; it is written and flushed on a thread of its own, which the
+// returned future waits for when it goes.
+std::future<void> RecordJournalEnd(const std::string& path, Journal& journal,
+                                   std::vector<std::optional<ExactTimes>>& stored)
 {
     for (size_t k = 0; k < stored.size(); ++k)
         journal.entries[k].stored = std::move(stored[k]);
-    std::string ignored;
-    WriteStoredTimes(path, journal, &ignored);
+    return std::async(std::launch::async, [path, text = FormatStoredTimes(journal)] {
+        std::string ignored;
+        WriteStoredTimesText(path, text, &ignored);
+    });
 }
 
 } // namespace
@@ -582,15 +611,16 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
 {
     const OpenFolders folders = FoldersOf(rows);
     StartPlan plan = PlanStart(rows, folders, kinds, format, currentYear, place.now);
-    // A Start that will change no file needs no journal. The journal is written and flushed
-    // on a thread of its own while the pool makes the refresh's texts; no file changes
-    // before it is on the disk.
+    // A Start that will change no file needs no journal. The journal's text is made first;
+    // it is written and flushed on a thread of its own while the pool makes the refresh's
+    // texts. No file changes before it is on the disk.
     std::optional<std::string> journal;
     std::string error;
     std::future<std::optional<std::string>> writing;
     if (!plan.journal.entries.empty())
-        writing = std::async(std::launch::async,
-                             [&] { return WriteJournal(place.folder, plan.journal, &error); });
+        writing = std::async(std::launch::async, [&, text = FormatJournal(plan.journal)] {
+            return WriteJournalText(place.folder, plan.journal.started, text, &error);
+        });
     std::vector<ForeseenDate> foreseen = ForeseeOldDates(rows, plan, format);
     if (writing.valid()) {
         journal = writing.get();
@@ -607,11 +637,13 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
         stored = WritePlannedDates(rows, folders, plan, report, &recorded);
     } catch (...) {
         if (journal)
-            RecordJournalEnd(*journal, plan.journal, recorded);
+            RecordJournalEnd(*journal, plan.journal, recorded).wait();
         throw;
     }
+    // The companion goes to the disk while the rows are refreshed.
+    std::future<void> ending;
     if (journal)
-        RecordJournalEnd(*journal, plan.journal, recorded);
+        ending = RecordJournalEnd(*journal, plan.journal, recorded);
     Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen);
 }
 

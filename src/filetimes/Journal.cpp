@@ -53,12 +53,25 @@ int HexValue(char c)
     return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-// "SECONDS.NANOSECONDS", the time being SECONDS (negative before 1970) plus the fraction.
+// Appends "SECONDS.NANOSECONDS", the time being SECONDS (negative before 1970) plus the
+// fraction, written with nine digits at least.
+void AppendTime(std::string& text, ExactTime time)
+{
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, time.seconds).ptr;
+    text.append(digits, end);
+    text += '.';
+    end = std::to_chars(digits, digits + sizeof digits, time.nanoseconds).ptr;
+    const auto length = static_cast<size_t>(end - digits);
+    if (length < 9)
+        text.append(9 - length, '0');
+    text.append(digits, length);
+}
+
 std::string TimeText(ExactTime time)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%lld.%09u", static_cast<long long>(time.seconds),
-                  static_cast<unsigned>(time.nanoseconds));
+    std::string text;
+    AppendTime(text, time);
     return text;
 }
 
@@ -112,20 +125,40 @@ std::optional<TimeKinds> ParseKinds(std::string_view text)
     return kinds;
 }
 
+// Appends the name as EscapeName gives it.
+void AppendEscapedName(std::string& text, std::string_view name)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte == 0x7F || byte == '%') {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+}
+
 // One file: "WRITTEN CREATION LAST-ACCESS LAST-WRITE NAME", each earlier time being "-" for
 // a kind this Start does not write and "?" for one written with no earlier value.
-std::string EntryLine(const JournalEntry& entry)
+void AppendEntryLine(std::string& text, const JournalEntry& entry)
 {
-    std::string line = TimeText(entry.written);
+    AppendTime(text, entry.written);
     for (size_t k = 0; k < 3; ++k) {
         const auto& before = entry.before.*kKindTimes[k];
-        line += ' ';
-        line += !(entry.kinds.*kKindFlags[k]) ? "-" : before ? TimeText(*before) : "?";
+        text += ' ';
+        if (!(entry.kinds.*kKindFlags[k]))
+            text += '-';
+        else if (before)
+            AppendTime(text, *before);
+        else
+            text += '?';
     }
-    line += ' ';
-    line += EscapeName(entry.name);
-    line += '\n';
-    return line;
+    text += ' ';
+    AppendEscapedName(text, entry.name);
+    text += '\n';
 }
 
 std::optional<JournalEntry> ParseEntry(std::string_view line)
@@ -539,19 +572,9 @@ std::string UtcText(ExactTime time, const char* format)
 
 std::string EscapeName(std::string_view name)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string word;
     word.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x21 || byte == 0x7F || byte == '%') {
-            word += '%';
-            word += kHex[byte >> 4];
-            word += kHex[byte & 0xF];
-        } else {
-            word += c;
-        }
-    }
+    AppendEscapedName(word, name);
     return word;
 }
 
@@ -585,33 +608,42 @@ std::string FormatJournal(const Journal& journal)
     text += "\nkinds " + KindsText(KindsOf(journal.entries));
     text += "\nfiles " + std::to_string(journal.entries.size()) + "\n";
     for (const auto& entry : journal.entries)
-        text += EntryLine(entry);
+        AppendEntryLine(text, entry);
     return text;
 }
 
 std::optional<Journal> ParseJournal(std::string_view text, std::string* error)
 {
     JournalParser parser(error);
-    if (!ForEachLine(text, [&](std::string_view line) { return parser.take(line); }, error))
+    if (!ForEachLine(
+            text, [&](std::string_view line) { return parser.take(line); }, error))
         return std::nullopt;
     return parser.finish();
 }
 
 std::string FormatStoredTimes(const Journal& journal)
 {
-    std::string lines;
-    size_t files = 0;
+    const auto files = static_cast<size_t>(
+        std::count_if(journal.entries.begin(), journal.entries.end(),
+                      [](const JournalEntry& entry) { return entry.stored.has_value(); }));
+    std::string text = std::string(kStoredMagic) + "\nfiles " + std::to_string(files) + '\n';
+    text.reserve(text.size() + files * 48);
+    char digits[24];
     for (size_t i = 0; i < journal.entries.size(); ++i) {
         const auto& stored = journal.entries[i].stored;
         if (!stored)
             continue;
-        ++files;
-        lines += std::to_string(i);
-        for (const auto time : kKindTimes)
-            lines += ' ' + ((*stored).*time ? TimeText(*((*stored).*time)) : std::string("-"));
-        lines += '\n';
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
+        for (const auto time : kKindTimes) {
+            text += ' ';
+            if ((*stored).*time)
+                AppendTime(text, *((*stored).*time));
+            else
+                text += '-';
+        }
+        text += '\n';
     }
-    return std::string(kStoredMagic) + "\nfiles " + std::to_string(files) + '\n' + lines;
+    return text;
 }
 
 bool ParseStoredTimes(std::string_view text, Journal& journal)
@@ -696,6 +728,12 @@ std::optional<JournalSummary> ReadJournalSummary(const std::string& path)
 std::optional<std::string> WriteJournal(const std::string& folder, const Journal& journal,
                                         std::string* error)
 {
+    return WriteJournalText(folder, journal.started, FormatJournal(journal), error);
+}
+
+std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
+                                            const std::string& text, std::string* error)
+{
     if (folder.empty()) {
         *error = "There is no folder for the program's state (no home folder).";
         return std::nullopt;
@@ -707,8 +745,7 @@ std::optional<std::string> WriteJournal(const std::string& folder, const Journal
         *error = "Cannot make the folder \"" + folder + "\". " + made.message();
         return std::nullopt;
     }
-    const std::string text = FormatJournal(journal);
-    const std::string stamp = StampOf(journal.started);
+    const std::string stamp = StampOf(started);
     // Two Starts in the same instant get a counter.
     for (int counter = 0; counter < 100; ++counter) {
         const std::string name =
@@ -727,14 +764,20 @@ std::optional<std::string> WriteJournal(const std::string& folder, const Journal
 
 bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error)
 {
-    return WriteNewFileDurably(path + std::string(kStoredSuffix), FormatStoredTimes(journal), error);
+    return WriteStoredTimesText(path, FormatStoredTimes(journal), error);
+}
+
+bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error)
+{
+    return WriteNewFileDurably(path + std::string(kStoredSuffix), text, error);
 }
 
 std::optional<JournalFileReader> JournalFileReader::Open(const std::string& path,
-                                                        std::string* error)
+                                                         std::string* error)
 {
     JournalParser parser(error, [](size_t, JournalEntry&&) {});
-    if (!ForEachFileLine(path, [&](std::string_view line) { return parser.take(line); }, error))
+    if (!ForEachFileLine(
+            path, [&](std::string_view line) { return parser.take(line); }, error))
         return std::nullopt;
     auto header = parser.finish();
     if (!header)
@@ -767,8 +810,8 @@ bool JournalFileReader::forEach(const EntryVisitor& visit, std::string* error) c
             entry.stored = stored->timesOf(index);
         visit(index, entry);
     });
-    return ForEachFileLine(m_path, [&](std::string_view line) { return parser.take(line); },
-                           error) &&
+    return ForEachFileLine(
+               m_path, [&](std::string_view line) { return parser.take(line); }, error) &&
            parser.finish().has_value();
 }
 

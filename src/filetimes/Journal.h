@@ -101,10 +101,17 @@ std::optional<JournalSummary> ReadJournalSummary(const std::string& path);
 std::optional<std::string> WriteJournal(const std::string& folder, const Journal& journal,
                                         std::string* error);
 
+// The same for a journal's text made already (FormatJournal's), of a Start begun at started.
+std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
+                                            const std::string& text, std::string* error);
+
 // Writes the companion of the journal at path: the times the file system stored for each
 // file that Start wrote. False with the reason in *error when it cannot be written; the
 // journal then holds what Start asked for alone.
 bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error);
+
+// The same for a companion's text made already (FormatStoredTimes's).
+bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error);
 
 using EntryVisitor = std::function<void(size_t index, const JournalEntry& entry)>;
 
