@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string_view>
+#include <thread>
 
 namespace kairon::bench {
 namespace {
@@ -27,6 +30,24 @@ long long StatTime(const char* name)
 {
     struct stat info;
     return ::stat(name, &info) == 0 ? info.st_mtim.tv_sec : -1;
+}
+
+// Runs call(i) for every file, the files shared among one thread per core.
+template <class Call> long long OnAllCores(size_t count, Call&& call)
+{
+    const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<long long> sum = 0;
+    std::vector<std::thread> running;
+    for (size_t t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            long long own = 0;
+            for (size_t i = count * t / threads; i < count * (t + 1) / threads; ++i)
+                own += call(i);
+            sum += own;
+        });
+    for (std::thread& thread : running)
+        thread.join();
+    return sum;
 }
 
 } // namespace
@@ -61,6 +82,17 @@ long long SetTimesAndStat(const std::vector<std::string>& names,
         sum += ::utimensat(AT_FDCWD, names[i].c_str(), times, 0);
         sum += StatTime(names[i].c_str());
     }
+    return sum;
+}
+
+long long StatThenSetOnAllCores(const std::vector<std::string>& names,
+                                const std::vector<struct timespec>& lastWrites)
+{
+    long long sum = OnAllCores(names.size(), [&](size_t i) { return StatTime(names[i].c_str()); });
+    sum += OnAllCores(names.size(), [&](size_t i) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, lastWrites[i]};
+        return static_cast<long long>(::utimensat(AT_FDCWD, names[i].c_str(), times, 0));
+    });
     return sum;
 }
 

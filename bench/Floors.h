@@ -18,6 +18,12 @@ long long StatEach(const std::vector<std::string>& names);
 long long SetTimesAndStat(const std::vector<std::string>& names,
                           const std::vector<struct timespec>& lastWrites);
 
+// Start's own calls and nothing else: every file stat'ed, then each file's last-write time
+// set (access time omitted), each of the two passes shared by as many threads as the machine
+// has cores: what a program pays at least that reads every file's times before it writes any.
+long long StatThenSetOnAllCores(const std::vector<std::string>& names,
+                                const std::vector<struct timespec>& lastWrites);
+
 // The last-write times of the files now.
 std::vector<struct timespec> LastWriteTimes(const std::vector<std::string>& names);
 

@@ -24,6 +24,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,13 +67,17 @@ int Repetitions(int files)
     return files >= 100000 ? 5 : files >= 10000 ? 7 : 9;
 }
 
-// Times work and its floor alternately, so that both see the same state of the machine.
+// Times work and its floor alternately, so that both see the same state of the machine:
+// each begins with the file system's changes of the one before on the disk (as a user's Start
+// follows a pause far longer than the file system waits before it writes them).
 template <class Work, class Floor>
 std::pair<double, double> Paired(int repetitions, Work&& work, Floor&& floor)
 {
     std::vector<double> works, floors;
     for (int i = 0; i < repetitions; ++i) {
+        ::sync();
         floors.push_back(Seconds(floor));
+        ::sync();
         works.push_back(work());
     }
     return {Median(works), Median(floors)};
@@ -80,19 +85,31 @@ std::pair<double, double> Paired(int repetitions, Work&& work, Floor&& floor)
 
 volatile long long g_sink;
 
-// Start beside `touch -d` through xargs and a Python os.utime loop over the same files;
-// Start is to be faster than both (ratio below 1).
+// Start beside `touch -d` through xargs and a Python os.utime loop over the same files,
+// each run in turn with a Start (start() runs one and gives its seconds) so that all see the
+// same state of the machine; Start is to be faster than both (ratio below 1). With calls,
+// also Start's own calls alone (one call per file in the Python loop where Start makes two:
+// the journal's read and the write), beside Start and beside the Python loop.
 void ComparePeers(int files, const BenchFolder& folder, const std::vector<std::string>& names,
-                  double startSeconds, const char* figure, int reps)
+                  const std::function<double()>& start, const std::function<void()>& calls,
+                  const char* figure, int reps)
 {
     const std::string nameFile = folder.path() + "/names0";
     WriteNameFile(nameFile, names);
-    std::vector<double> touches, pythons;
+    std::vector<double> touches, pythons, callRuns, starts;
     for (int i = 0; i < reps; ++i) {
+        ::sync();
         touches.push_back(TouchSeconds(nameFile));
+        ::sync();
         pythons.push_back(PythonUtimeSeconds(nameFile));
+        if (calls) {
+            ::sync();
+            callRuns.push_back(Seconds(calls));
+        }
+        ::sync();
+        starts.push_back(start());
     }
-    const double touch = Median(touches), python = Median(pythons);
+    const double touch = Median(touches), python = Median(pythons), startSeconds = Median(starts);
     if (touch > 0)
         PrintLine(files, figure, startSeconds * 1e3, touch * 1e3, "ms",
                   {"vs touch -d (xargs): target < 1x", 0.999});
@@ -102,6 +119,14 @@ void ComparePeers(int files, const BenchFolder& folder, const std::vector<std::s
     if (touch <= 0 || python <= 0)
         std::printf("%7d files  a peer could not run (touch %s, python3 %s)\n", files,
                     touch > 0 ? "ran" : "failed", python > 0 ? "ran" : "failed");
+    if (!calls)
+        return;
+    const double callSeconds = Median(callRuns);
+    PrintLine(files, figure, startSeconds * 1e3, callSeconds * 1e3, "ms",
+              {"vs its calls alone (stat, then write, on every core)", 0});
+    if (python > 0)
+        PrintLine(files, "python", python * 1e3, callSeconds * 1e3, "ms",
+                  {"vs Start's calls alone", 0});
 }
 
 // The runs' figures in milliseconds, in the order they ran, each with the time one stat on
@@ -180,7 +205,8 @@ void MeasureShare(int files)
             std::printf("%7d files  warning: %d message boxes were shown\n", files,
                         window.messageCount());
         if (files <= 10000)
-            ComparePeers(files, folder, names, Median(starts), "share Start", 1);
+            ComparePeers(
+                files, folder, names, [&] { return Median(starts); }, {}, "share Start", 1);
     }
     if (::chdir("/") != 0)
         return;
@@ -230,7 +256,9 @@ void MeasureAt(int files, const std::string& self)
         [&] { g_sink = SetTimesAndStat(names, times); });
     PrintLine(files, "Start", start.first * 1e3, start.second * 1e3, "ms",
               {big ? "target <= 1.2x" : "target <= 1.5x", big ? 1.2 : 1.5});
-    ComparePeers(files, folder, names, start.first, "Start", files >= 100000 ? 3 : 5);
+    ComparePeers(
+        files, folder, names, [&] { return window.startSeconds(); },
+        [&] { g_sink = StatThenSetOnAllCores(names, times); }, "Start", files >= 100000 ? 3 : 5);
     const char* state = std::getenv("XDG_STATE_HOME");
     const auto journal = JournalSeconds(names, std::string(state) + "/journal-cost", reps);
     PrintLine(files, "journal", journal.first * 1e3, journal.second * 1e3, "ms",
