@@ -536,11 +536,9 @@ WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, T
 {
     // Times are set through a handle: the plan's, where it holds the file open, else a new
     // open. The plan's times stand for the GetFileTime that WriteFileTimes would make again.
-    const FileHandle opened(plan.held.get() == HeldFile::kNone ? OpenForTimes(name.whole())
-                                                               : INVALID_HANDLE_VALUE);
-    const HANDLE file = plan.held.get() == HeldFile::kNone
-                            ? opened.get()
-                            : reinterpret_cast<HANDLE>(plan.held.get());
+    const bool held = plan.held.get() != HeldFile::kNone;
+    const FileHandle opened(held ? INVALID_HANDLE_VALUE : OpenForTimes(name.whole()));
+    const HANDLE file = held ? reinterpret_cast<HANDLE>(plan.held.get()) : opened.get();
     if (file == INVALID_HANDLE_VALUE)
         return WriteFailure::Open;
     if (!plan.written)
