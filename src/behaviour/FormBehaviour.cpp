@@ -203,9 +203,10 @@ void FormBehaviour::IncSpinEditChange(Component component)
 void FormBehaviour::cbLastWriteClick()
 {
     react([this] {
-        m_view.setStartEnabled(m_view.isTimeKindChecked(TimeKind::LastWrite) ||
-                               m_view.isTimeKindChecked(TimeKind::LastAccess) ||
-                               m_view.isTimeKindChecked(TimeKind::Creation));
+        bool any = false;
+        for (const auto& row : filetimes::kTimeKinds)
+            any = any || m_view.isTimeKindChecked(row.kind);
+        m_view.setStartEnabled(any);
     });
 }
 
@@ -213,9 +214,9 @@ void FormBehaviour::StartButtonClick()
 {
     react([this] {
         // Read once: nothing can change the boxes while Start runs (its boxes are modal).
-        const filetimes::TimeKinds chosen{m_view.isTimeKindChecked(TimeKind::Creation),
-                                          m_view.isTimeKindChecked(TimeKind::LastAccess),
-                                          m_view.isTimeKindChecked(TimeKind::LastWrite)};
+        filetimes::TimeKinds chosen = filetimes::TimeKinds::None();
+        for (const auto& row : filetimes::kTimeKinds)
+            chosen[row.kind] = m_view.isTimeKindChecked(row.kind);
         const auto kinds = [chosen] { return chosen; };
         const auto report = [this](const std::string& text) { showBox(text); };
         // The journal is kept even when a New date ends the action after some files.

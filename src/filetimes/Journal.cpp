@@ -21,7 +21,6 @@ constexpr std::string_view kTakenBackSuffix = ".taken-back";
 constexpr std::string_view kPartlyTakenBackSuffix = ".partly-taken-back";
 // The companion: what the file system stored for each written file.
 constexpr std::string_view kStoredSuffix = ".stored";
-constexpr const char* kKindNames[] = {"creation", "last-access", "last-write"};
 // The longest header: the first lines up to "files", with a folder of any length.
 constexpr size_t kHeaderLines = 5;
 
@@ -36,12 +35,6 @@ std::string Utf8Of(const fs::path& path)
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
-
-// The three kinds in journal order, as members of TimeKinds and ExactTimes.
-constexpr bool TimeKinds::*kKindFlags[] = {&TimeKinds::creation, &TimeKinds::lastAccess,
-                                           &TimeKinds::lastWrite};
-constexpr std::optional<ExactTime> ExactTimes::*kKindTimes[] = {
-    &ExactTimes::creation, &ExactTimes::lastAccess, &ExactTimes::lastWrite};
 
 bool IsHex(char c)
 {
@@ -105,22 +98,24 @@ std::vector<std::string_view> Words(std::string_view line)
 std::string KindsText(TimeKinds kinds)
 {
     std::string text;
-    for (size_t k = 0; k < 3; ++k)
-        if (kinds.*kKindFlags[k])
-            text += std::string(text.empty() ? "" : " ") + kKindNames[k];
+    for (const auto& row : kTimeKinds)
+        if (kinds[row.kind])
+            text += std::string(text.empty() ? "" : " ") + row.journalWord;
     return text.empty() ? "none" : text;
 }
 
 std::optional<TimeKinds> ParseKinds(std::string_view text)
 {
-    TimeKinds kinds{false, false, false};
+    TimeKinds kinds = TimeKinds::None();
     if (text == "none")
         return kinds;
     for (std::string_view word : Words(text)) {
-        const auto* name = std::find(std::begin(kKindNames), std::end(kKindNames), word);
-        if (name == std::end(kKindNames))
+        const auto row =
+            std::find_if(kTimeKinds.begin(), kTimeKinds.end(),
+                         [word](const TimeKindRow& r) { return r.journalWord == word; });
+        if (row == kTimeKinds.end())
             return std::nullopt;
-        kinds.*kKindFlags[name - std::begin(kKindNames)] = true;
+        kinds[row->kind] = true;
     }
     return kinds;
 }
@@ -146,10 +141,10 @@ void AppendEscapedName(std::string& text, std::string_view name)
 void AppendEntryLine(std::string& text, const JournalEntry& entry)
 {
     AppendTime(text, entry.written);
-    for (size_t k = 0; k < 3; ++k) {
-        const auto& before = entry.before.*kKindTimes[k];
+    for (const auto& row : kTimeKinds) {
+        const auto& before = entry.before[row.kind];
         text += ' ';
-        if (!(entry.kinds.*kKindFlags[k]))
+        if (!entry.kinds[row.kind])
             text += '-';
         else if (before)
             AppendTime(text, *before);
@@ -164,27 +159,29 @@ void AppendEntryLine(std::string& text, const JournalEntry& entry)
 std::optional<JournalEntry> ParseEntry(std::string_view line)
 {
     const auto words = Words(line);
-    if (words.size() != 5 || words[4].empty())
+    // The written time, one column per kind, the name.
+    constexpr size_t kWords = kTimeKinds.size() + 2;
+    if (words.size() != kWords || words[kWords - 1].empty())
         return std::nullopt;
     JournalEntry entry;
-    entry.kinds = {false, false, false};
+    entry.kinds = TimeKinds::None();
     const auto written = ParseTime(words[0]);
-    auto name = UnescapeName(words[4]);
+    auto name = UnescapeName(words[kWords - 1]);
     if (!written || !name)
         return std::nullopt;
     entry.written = *written;
     entry.name = std::move(*name);
-    for (size_t k = 0; k < 3; ++k) {
-        const std::string_view word = words[k + 1];
+    for (const auto& row : kTimeKinds) {
+        const std::string_view word = words[static_cast<size_t>(row.kind) + 1];
         if (word == "-")
             continue;
-        entry.kinds.*kKindFlags[k] = true;
+        entry.kinds[row.kind] = true;
         if (word == "?")
             continue;
         const auto before = ParseTime(word);
         if (!before)
             return std::nullopt;
-        entry.before.*kKindTimes[k] = *before;
+        entry.before[row.kind] = *before;
     }
     return entry;
 }
@@ -460,20 +457,21 @@ class StoredParser {
                        std::errc{};
         const auto words = Words(line);
         size_t index = 0;
-        if (m_line - 2 > m_files || words.size() != 4 || !Digits(words[0]) ||
+        if (m_line - 2 > m_files || words.size() != kTimeKinds.size() + 1 || !Digits(words[0]) ||
             words[0].size() > 12 ||
             std::from_chars(words[0].data(), words[0].data() + words[0].size(), index).ec !=
                 std::errc{} ||
             index >= m_entries || (m_last && index <= *m_last))
             return false;
         *times = {};
-        for (size_t k = 0; k < 3; ++k) {
-            if (words[k + 1] == "-")
+        for (const auto& row : kTimeKinds) {
+            const std::string_view word = words[static_cast<size_t>(row.kind) + 1];
+            if (word == "-")
                 continue;
-            const auto time = ParseTime(words[k + 1]);
+            const auto time = ParseTime(word);
             if (!time)
                 return false;
-            (*times).*kKindTimes[k] = *time;
+            (*times)[row.kind] = *time;
         }
         m_last = index;
         *entry = index;
@@ -532,25 +530,26 @@ class StoredCursor {
 
 TimeKinds KindsOf(const std::vector<JournalEntry>& entries)
 {
-    TimeKinds kinds{false, false, false};
+    TimeKinds kinds = TimeKinds::None();
     for (const auto& entry : entries)
-        for (auto flag : kKindFlags)
-            kinds.*flag = kinds.*flag || entry.kinds.*flag;
+        for (const auto& row : kTimeKinds)
+            kinds[row.kind] = kinds[row.kind] || entry.kinds[row.kind];
     return kinds;
 }
 
 void MergeEntryOfOneFile(JournalEntry& first, const JournalEntry& later)
 {
-    for (size_t k = 0; k < 3; ++k) {
-        if (!(later.kinds.*kKindFlags[k]))
+    for (const auto& row : kTimeKinds) {
+        const TimeKind k = row.kind;
+        if (!later.kinds[k])
             continue;
-        if (!(first.kinds.*kKindFlags[k]))
-            first.before.*kKindTimes[k] = later.before.*kKindTimes[k];
-        first.kinds.*kKindFlags[k] = true;
+        if (!first.kinds[k])
+            first.before[k] = later.before[k];
+        first.kinds[k] = true;
         if (later.stored) {
             if (!first.stored)
                 first.stored = ExactTimes{};
-            (*first.stored).*kKindTimes[k] = (*later.stored).*kKindTimes[k];
+            (*first.stored)[k] = (*later.stored)[k];
         }
     }
     first.written = later.written;
@@ -634,10 +633,10 @@ std::string FormatStoredTimes(const Journal& journal)
         if (!stored)
             continue;
         text.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
-        for (const auto time : kKindTimes) {
+        for (const auto& row : kTimeKinds) {
             text += ' ';
-            if ((*stored).*time)
-                AppendTime(text, *((*stored).*time));
+            if ((*stored)[row.kind])
+                AppendTime(text, *(*stored)[row.kind]);
             else
                 text += '-';
         }

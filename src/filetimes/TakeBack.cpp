@@ -14,14 +14,6 @@ namespace {
 constexpr int64_t kSecond = 1'000'000'000; // nanoseconds
 constexpr int64_t kDay = 86'400 * kSecond;
 
-// The three kinds in journal order, as members of TimeKinds and ExactTimes, with their names.
-constexpr bool TimeKinds::*kKindFlags[] = {&TimeKinds::creation, &TimeKinds::lastAccess,
-                                           &TimeKinds::lastWrite};
-constexpr std::optional<ExactTime> ExactTimes::*kKindTimes[] = {
-    &ExactTimes::creation, &ExactTimes::lastAccess, &ExactTimes::lastWrite};
-constexpr const char* kKindNames[] = {"creation", "last access", "last write"};
-constexpr size_t kLastAccess = 1;
-
 // Nanoseconds from b to a; times lie within a few thousand years, far inside 64 bits.
 int64_t Apart(const ExactTime& a, const ExactTime& b)
 {
@@ -40,11 +32,11 @@ bool Within(const ExactTime& time, const ExactTime& from, int64_t before, int64_
 // Whether a time holds what Start left in that kind: what the file system stored, when the
 // Start recorded it, else what Start asked for within a file system's coarsest rounding
 // (FAT: even seconds, and only the day of the last access).
-bool HoldsStarts(size_t kind, const ExactTime& held, const JournalEntry& entry)
+bool HoldsStarts(TimeKind kind, const ExactTime& held, const JournalEntry& entry)
 {
-    if (entry.stored && (*entry.stored).*kKindTimes[kind])
-        return held == *((*entry.stored).*kKindTimes[kind]);
-    if (kind == kLastAccess)
+    if (entry.stored && (*entry.stored)[kind])
+        return held == *(*entry.stored)[kind];
+    if (kind == TimeKind::LastAccess)
         return Within(held, entry.written, kDay, 2 * kSecond);
     return Within(held, entry.written, 2 * kSecond, 2 * kSecond);
 }
@@ -68,19 +60,20 @@ RestoreJudgement JudgeRestore(const JournalEntry& entry, const ExactTimes& held,
                               const TakeBackClock& clock)
 {
     RestoreJudgement judgement;
-    for (size_t k = 0; k < 3; ++k) {
-        const auto& before = entry.before.*kKindTimes[k];
-        const auto& now = held.*kKindTimes[k];
-        if (!(entry.kinds.*kKindFlags[k]) || !before) // nothing known to give back
+    for (const auto& row : kTimeKinds) {
+        const TimeKind k = row.kind;
+        const auto& before = entry.before[k];
+        const auto& now = held[k];
+        if (!entry.kinds[k] || !before) // nothing known to give back
             continue;
         if (now && *now == *before)
             continue;
-        const bool startsOrARead =
-            now && (HoldsStarts(k, *now, entry) || (k == kLastAccess && SetByARead(*now, clock)));
+        const bool startsOrARead = now && (HoldsStarts(k, *now, entry) ||
+                                           (k == TimeKind::LastAccess && SetByARead(*now, clock)));
         TimeKinds& judged = startsOrARead ? judgement.giveBack : judgement.changed;
-        judged.*kKindFlags[k] = true;
+        judged[k] = true;
     }
-    const TimeKinds none{false, false, false};
+    const TimeKinds none = TimeKinds::None();
     judgement.step = judgement.changed != none    ? RestoreStep::ChangedSince
                      : judgement.giveBack != none ? RestoreStep::Restore
                                                   : RestoreStep::AlreadyBack;
@@ -94,9 +87,9 @@ std::string RestoreReportPhrase(const RestoreReport& report)
         break;
     case RestoreFailure::ChangedSince: {
         std::string kinds;
-        for (size_t k = 0; k < 3; ++k)
-            if (report.changed.*kKindFlags[k])
-                kinds += (kinds.empty() ? "" : ", ") + std::string(kKindNames[k]);
+        for (const auto& row : kTimeKinds)
+            if (report.changed[row.kind])
+                kinds += (kinds.empty() ? "" : ", ") + std::string(row.restoreWord);
         return std::string(kChangedSince) + " (" + kinds + "): ";
     }
     case RestoreFailure::Open:
@@ -145,15 +138,15 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
         const OpenFolders folders(names.size(),
                                   [&names](size_t j) -> const std::string& { return names[j]; });
         for (size_t j = 0; j < names.size(); ++j)
-            ReadExactTimes(folders.file(j), {false, false, false}, &identities[named[j]]);
+            ReadExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]]);
         names.clear();
         named.clear();
     };
     const bool read = each(
         [&](size_t, const JournalEntry& entry) {
-            for (size_t k = 0; k < 3; ++k)
-                if (entry.kinds.*kKindFlags[k])
-                    (*kinds).*kKindFlags[k] = true;
+            for (const auto& row : kTimeKinds)
+                if (entry.kinds[row.kind])
+                    (*kinds)[row.kind] = true;
             identities.emplace_back();
             if (NotWritten(header, entry))
                 return;
@@ -200,7 +193,7 @@ bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClo
                  const std::function<void(const TakeBackFile& file)>& visit, std::string* error)
 {
     FilesNamedTwice twice;
-    TimeKinds kinds{false, false, false};
+    TimeKinds kinds = TimeKinds::None();
     if (!FindFilesNamedTwice(header, each, &twice, &kinds, error))
         return false;
     return each(
@@ -224,9 +217,9 @@ namespace {
 RestoreFailure GiveBack(const TakeBackFile& file)
 {
     ExactTimes times;
-    for (size_t k = 0; k < 3; ++k)
-        if (file.judgement.giveBack.*kKindFlags[k])
-            times.*kKindTimes[k] = file.entry.before.*kKindTimes[k];
+    for (const auto& row : kTimeKinds)
+        if (file.judgement.giveBack[row.kind])
+            times[row.kind] = file.entry.before[row.kind];
     switch (WriteExactTimes(file.fullName, times)) {
     case WriteFailure::None:
         return RestoreFailure::None;
@@ -256,7 +249,7 @@ void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportR
         break;
     case RestoreStep::Restore:
     case RestoreStep::ChangedSince:
-        if (judgement.giveBack != TimeKinds{false, false, false})
+        if (judgement.giveBack != TimeKinds::None())
             failure.failure = GiveBack(file);
         if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::Restore) {
             ++counts.restored;

@@ -208,8 +208,8 @@ ExactTimes TimesOf(const std::string& name, const struct stat& info, TimeKinds k
 {
     ExactTimes times{std::nullopt, ExactOf(info.st_atim), ExactOf(info.st_mtim)};
     FileTimeRecord creation{};
-    if (kinds.creation && ReadCreationAttribute(name, &creation) != nullptr)
-        times.creation = DecodeFileTime(creation);
+    if (kinds[TimeKind::Creation] && ReadCreationAttribute(name, &creation) != nullptr)
+        times[TimeKind::Creation] = DecodeFileTime(creation);
     return times;
 }
 
@@ -237,12 +237,12 @@ struct PreviousTimes {
 // Puts the chosen last-access and last-write times back as they were (before).
 void PutBackTimes(const FileName& name, TimeKinds kinds, const PreviousTimes& before)
 {
-    if (!kinds.lastAccess && !kinds.lastWrite)
+    if (!kinds[TimeKind::LastAccess] && !kinds[TimeKind::LastWrite])
         return;
     struct timespec previous[2] = {before.access, before.write};
-    if (!kinds.lastAccess)
+    if (!kinds[TimeKind::LastAccess])
         previous[0].tv_nsec = UTIME_OMIT;
-    if (!kinds.lastWrite)
+    if (!kinds[TimeKind::LastWrite])
         previous[1].tv_nsec = UTIME_OMIT;
     utimensat(FolderOf(name), name.own(), previous, 0);
 }
@@ -265,8 +265,8 @@ bool KeptAsWritten(const FileName& name, time_t seconds, TimeKinds kinds,
     struct stat after;
     if (fstatat(FolderOf(name), name.own(), &after, 0) != 0)
         return true;
-    if ((!kinds.lastAccess || HeldAsWritten(after.st_atim.tv_sec, seconds)) &&
-        (!kinds.lastWrite || HeldAsWritten(after.st_mtim.tv_sec, seconds)))
+    if ((!kinds[TimeKind::LastAccess] || HeldAsWritten(after.st_atim.tv_sec, seconds)) &&
+        (!kinds[TimeKind::LastWrite] || HeldAsWritten(after.st_mtim.tv_sec, seconds)))
         return true;
     PutBackTimes(name, kinds, before);
     return false;
@@ -280,12 +280,13 @@ WriteFailure SetTimes(const FileName& name, time_t seconds, TimeKinds kinds,
 {
     const char* attribute = nullptr;
     FileTimeRecord previousCreation{};
-    if (kinds.creation && !SetCreationTime(name.whole(), seconds, &attribute, &previousCreation)) {
+    if (kinds[TimeKind::Creation] &&
+        !SetCreationTime(name.whole(), seconds, &attribute, &previousCreation)) {
         PutBackCreationTime(name.whole(), attribute, previousCreation);
         return WriteFailure::SetTime;
     }
-    const struct timespec times[2] = {TimeOrOmit(kinds.lastAccess, seconds),
-                                      TimeOrOmit(kinds.lastWrite, seconds)};
+    const struct timespec times[2] = {TimeOrOmit(kinds[TimeKind::LastAccess], seconds),
+                                      TimeOrOmit(kinds[TimeKind::LastWrite], seconds)};
     if (utimensat(FolderOf(name), name.own(), times, 0) != 0) {
         // Gone since it passed the open test: what that test would say now.
         const bool gone = errno == ENOENT || errno == ENOTDIR;
@@ -305,21 +306,22 @@ StoredTimes StoredAfterWrite(const FileName& name, time_t seconds, TimeKinds kin
                              const PlannedWrite& plan)
 {
     const ExactTime written{static_cast<int64_t>(seconds), 0};
-    StoredTimes stored{{}, kinds.lastWrite ? written : plan.lastWrite};
+    StoredTimes stored{{}, kinds[TimeKind::LastWrite] ? written : plan.lastWrite};
     ExactTime lastAccess = written;
-    const bool known = name.folder().plainLocal && SurelyHeld(seconds) && !kinds.creation;
+    const bool known =
+        name.folder().plainLocal && SurelyHeld(seconds) && !kinds[TimeKind::Creation];
     struct stat info;
     if (!known && fstatat(FolderOf(name), name.own(), &info, 0) == 0) {
         stored.lastWrite = ExactOf(info.st_mtim);
         lastAccess = ExactOf(info.st_atim);
     }
     FileTimeRecord creation{};
-    if (kinds.creation && ReadCreationAttribute(name.whole(), &creation) != nullptr)
-        stored.chosen.creation = DecodeFileTime(creation);
-    if (kinds.lastAccess)
-        stored.chosen.lastAccess = lastAccess;
-    if (kinds.lastWrite)
-        stored.chosen.lastWrite = stored.lastWrite;
+    if (kinds[TimeKind::Creation] && ReadCreationAttribute(name.whole(), &creation) != nullptr)
+        stored.chosen[TimeKind::Creation] = DecodeFileTime(creation);
+    if (kinds[TimeKind::LastAccess])
+        stored.chosen[TimeKind::LastAccess] = lastAccess;
+    if (kinds[TimeKind::LastWrite])
+        stored.chosen[TimeKind::LastWrite] = stored.lastWrite;
     return stored;
 }
 
@@ -526,15 +528,16 @@ WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
     // keeps one; the previous value is kept to undo it when the other times fail.
     const char* attribute = nullptr;
     FileTimeRecord previousCreation{};
-    if (times.creation) {
+    if (times[TimeKind::Creation]) {
         attribute = ReadCreationAttribute(name, &previousCreation);
-        const FileTimeRecord bytes = EncodeFileTime(*times.creation);
+        const FileTimeRecord bytes = EncodeFileTime(*times[TimeKind::Creation]);
         if (attribute == nullptr ||
             setxattr(name.c_str(), attribute, bytes.data(), bytes.size(), 0) != 0)
             return WriteFailure::SetTime;
     }
-    const struct timespec values[2] = {ExactOrOmit(times.lastAccess), ExactOrOmit(times.lastWrite)};
-    if ((!times.lastAccess && !times.lastWrite) ||
+    const struct timespec values[2] = {ExactOrOmit(times[TimeKind::LastAccess]),
+                                       ExactOrOmit(times[TimeKind::LastWrite])};
+    if ((!times[TimeKind::LastAccess] && !times[TimeKind::LastWrite]) ||
         utimensat(AT_FDCWD, name.c_str(), values, 0) == 0)
         return WriteFailure::None;
     if (attribute != nullptr)

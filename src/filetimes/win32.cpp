@@ -330,14 +330,31 @@ std::string FullPath(const std::string& path)
 // The chosen times of an open file, as they are, so that a failure can put them back.
 struct FileTimes {
     FILETIME creation, lastAccess, lastWrite;
+    // The field of each time kind: GetFileTime's and SetFileTime's argument for it.
+    const FILETIME& operator[](TimeKind kind) const;
 };
+
+constexpr FILETIME FileTimes::*kFieldOf[] = {&FileTimes::creation, &FileTimes::lastAccess,
+                                             &FileTimes::lastWrite};
+static_assert(std::size(kFieldOf) == kTimeKinds.size(), "every time kind has its FILETIME");
+
+const FILETIME& FileTimes::operator[](TimeKind kind) const
+{
+    return this->*kFieldOf[static_cast<size_t>(kind)];
+}
+
+// The time of a chosen kind; nullptr (absent) for the others.
+const FILETIME* ChosenOrAbsent(const FileTimes& times, TimeKinds kinds, TimeKind kind)
+{
+    return kinds[kind] ? &times[kind] : nullptr;
+}
 
 // Sets the chosen kinds to the given times; the others are passed as absent.
 bool SetChosenTimes(HANDLE file, const FileTimes& times, TimeKinds kinds)
 {
-    return SetFileTime(file, kinds.creation ? &times.creation : nullptr,
-                       kinds.lastAccess ? &times.lastAccess : nullptr,
-                       kinds.lastWrite ? &times.lastWrite : nullptr) != 0;
+    return SetFileTime(file, ChosenOrAbsent(times, kinds, TimeKind::Creation),
+                       ChosenOrAbsent(times, kinds, TimeKind::LastAccess),
+                       ChosenOrAbsent(times, kinds, TimeKind::LastWrite)) != 0;
 }
 
 // Whether every file system holds a UTC time as written (to FAT's two seconds): from
@@ -366,9 +383,9 @@ bool HeldAsWritten(HANDLE file, const FILETIME& utc, TimeKinds kinds)
         const int64_t apart = static_cast<int64_t>(TicksOf(time) - TicksOf(utc));
         return apart >= -kRounding && apart <= kRounding;
     };
-    return (!kinds.creation || holds(held.creation)) &&
-           (!kinds.lastAccess || holds(held.lastAccess)) &&
-           (!kinds.lastWrite || holds(held.lastWrite));
+    return std::all_of(kTimeKinds.begin(), kTimeKinds.end(), [&](const TimeKindRow& row) {
+        return !kinds[row.kind] || holds(held[row.kind]);
+    });
 }
 
 // Writes the UTC time into the chosen kinds of an open file and checks that it holds them;
@@ -543,7 +560,7 @@ WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, T
         return WriteFailure::Open;
     if (!plan.written)
         return WriteFailure::SetTime;
-    const FileTimes before{FileTimeOf(plan.before.creation.value_or(ExactTime{})),
+    const FileTimes before{FileTimeOf(plan.before[TimeKind::Creation].value_or(ExactTime{})),
                            FileTimeOf(plan.lastAccess), FileTimeOf(plan.lastWrite)};
     const FILETIME utc = FileTimeOf(*plan.written);
     if (!SetTimesHeld(file, utc, kinds, before))
@@ -554,12 +571,12 @@ WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, T
         creation = access = write = utc;
     stored->lastWrite = ExactOf(write);
     stored->chosen = {};
-    if (kinds.creation)
-        stored->chosen.creation = ExactOf(creation);
-    if (kinds.lastAccess)
-        stored->chosen.lastAccess = ExactOf(access);
-    if (kinds.lastWrite)
-        stored->chosen.lastWrite = stored->lastWrite;
+    if (kinds[TimeKind::Creation])
+        stored->chosen[TimeKind::Creation] = ExactOf(creation);
+    if (kinds[TimeKind::LastAccess])
+        stored->chosen[TimeKind::LastAccess] = ExactOf(access);
+    if (kinds[TimeKind::LastWrite])
+        stored->chosen[TimeKind::LastWrite] = stored->lastWrite;
     return WriteFailure::None;
 }
 
@@ -583,15 +600,15 @@ WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
     if (!file.valid())
         return WriteFailure::Open;
     FILETIME creation{}, access{}, write{};
-    if (times.creation)
-        creation = FileTimeOf(*times.creation);
-    if (times.lastAccess)
-        access = FileTimeOf(*times.lastAccess);
-    if (times.lastWrite)
-        write = FileTimeOf(*times.lastWrite);
-    const bool written =
-        SetFileTime(file.get(), times.creation ? &creation : nullptr,
-                    times.lastAccess ? &access : nullptr, times.lastWrite ? &write : nullptr);
+    if (times[TimeKind::Creation])
+        creation = FileTimeOf(*times[TimeKind::Creation]);
+    if (times[TimeKind::LastAccess])
+        access = FileTimeOf(*times[TimeKind::LastAccess]);
+    if (times[TimeKind::LastWrite])
+        write = FileTimeOf(*times[TimeKind::LastWrite]);
+    const bool written = SetFileTime(file.get(), times[TimeKind::Creation] ? &creation : nullptr,
+                                     times[TimeKind::LastAccess] ? &access : nullptr,
+                                     times[TimeKind::LastWrite] ? &write : nullptr);
     return written ? WriteFailure::None : WriteFailure::SetTime;
 }
 

@@ -63,12 +63,9 @@ std::string WhenText(ExactTime time)
 std::string KindsText(TimeKinds kinds)
 {
     std::string text;
-    const std::pair<bool, const char*> names[] = {{kinds.creation, "creation"},
-                                                  {kinds.lastAccess, "last access"},
-                                                  {kinds.lastWrite, "last write"}};
-    for (const auto& [chosen, name] : names)
-        if (chosen)
-            text += (text.empty() ? "" : ", ") + std::string(name);
+    for (const auto& row : kTimeKinds)
+        if (kinds[row.kind])
+            text += (text.empty() ? "" : ", ") + std::string(row.restoreWord);
     return text.empty() ? "no time" : text;
 }
 

@@ -288,8 +288,7 @@ ui::SpinEdit* TForm1::field(Component component, behaviour::Field which) const
 
 QCheckBox* TForm1::timeKindBox(behaviour::TimeKind kind) const
 {
-    QCheckBox* const boxes[] = {cbCreation, cbLastWrite, cbLastAccess};
-    return boxes[static_cast<size_t>(kind)];
+    return findChild<QCheckBox*>(QString::fromUtf8(filetimes::RowOf(kind).boxName));
 }
 
 void TForm1::UndoLastStart()

@@ -222,6 +222,26 @@ TEST_F(FormBehaviourTest, StartIsEnabledWhileAnyTimeKindIsChecked)
     EXPECT_TRUE(view.startEnabled);
 }
 
+// Each box stands for its own kind: Start writes exactly the kinds whose boxes are checked.
+TEST_F(FormBehaviourTest, StartWritesTheKindsOfTheCheckedBoxes)
+{
+    environment.state = "";
+    rows.assign({});
+    for (const auto& row : filetimes::kTimeKinds) {
+        SCOPED_TRACE(row.caption);
+        view.timeKinds = filetimes::TimeKinds::None();
+        view.timeKinds[row.kind] = true;
+        behaviour.StartButtonClick();
+        ASSERT_FALSE(environment.startedKinds.empty());
+        const filetimes::TimeKinds kinds = environment.startedKinds.back();
+        for (const auto& other : filetimes::kTimeKinds)
+            EXPECT_EQ(kinds[other.kind], other.kind == row.kind) << other.caption;
+    }
+    view.timeKinds = {true, false, true};
+    behaviour.StartButtonClick();
+    EXPECT_EQ(environment.startedKinds.back(), (filetimes::TimeKinds{true, false, true}));
+}
+
 TEST_F(FormBehaviourTest, TheCommandLineCheck)
 {
     EXPECT_FALSE(behaviour.CheckCommandLine({}));

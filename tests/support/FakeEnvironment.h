@@ -24,6 +24,8 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     // Replaces the reads of the files' BaseDates; with `ahead` set, the passes read ahead.
     std::function<DateTimeValue(const std::string&)> baseDate;
     BaseDateBatchReader ahead;
+    // The kinds each Start was handed, as it asked for them.
+    std::vector<filetimes::TimeKinds> startedKinds;
     // Each prune as it was asked for: the folder and the time.
     std::vector<std::pair<std::string, filetimes::ExactTime>> prunes;
 
@@ -45,6 +47,13 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
             ahead(rows, make, use);
         else
             SystemEnvironment::readBaseDatesAhead(rows, make, use);
+    }
+    void applyDates(PreviewRows& rows, const std::function<filetimes::TimeKinds()>& kinds,
+                    const FormatSettings& format, const filetimes::JournalPlace& place,
+                    const filetimes::ReportFailure& report, std::string* journalPath) override
+    {
+        startedKinds.push_back(kinds());
+        SystemEnvironment::applyDates(rows, kinds, format, place, report, journalPath);
     }
     void pruneJournals(const std::string& folder, filetimes::ExactTime time) override
     {
