@@ -35,13 +35,13 @@ FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, Environment& env
 FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings format,
                              Environment& environment)
     : m_view(view), m_rows(rows), m_environment(environment), m_format(std::move(format)),
-      m_readBaseDate(
-          [&environment](const std::string& name) { return environment.readBaseDate(name); })
+      m_readBaseDate([this](const std::string& name) {
+          return m_environment.readBaseDate(m_baseDateFrom, name);
+      })
 {
     if (environment.readsAhead())
-        m_readBaseDatesAhead = [&environment](const PreviewRows& rows, const auto& make,
-                                              const auto& use) {
-            environment.readBaseDatesAhead(rows, make, use);
+        m_readBaseDatesAhead = [this](const PreviewRows& rows, const auto& make, const auto& use) {
+            m_environment.readBaseDatesAhead(m_baseDateFrom, rows, make, use);
         };
 }
 

@@ -43,11 +43,11 @@ const char* ReadFailurePhrase(ReadFailure failure)
 
 namespace {
 
-DateTimeValue BaseDateValue(const FileName& name)
+DateTimeValue BaseDateValue(const BaseDateSource& source, const FileName& name)
 {
-    const auto fields = ReadBaseDate(name);
+    const auto fields = source.read(name);
     if (!fields)
-        throw EConvertError(kInvalidDateEncode);
+        throw EConvertError(source.noDate);
     return EncodeDateTime(*fields);
 }
 
@@ -61,9 +61,14 @@ OpenFolders FoldersOf(const PreviewRows& rows)
 
 } // namespace
 
+DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName)
+{
+    return BaseDateValue(SourceOf(from), fileName);
+}
+
 DateTimeValue ReadBaseDateValue(const std::string& fileName)
 {
-    return BaseDateValue(fileName);
+    return ReadBaseDateFrom(BaseDateFrom::LastWrite, fileName);
 }
 
 namespace {
@@ -109,9 +114,10 @@ template <class T> struct Made {
 
 } // namespace
 
-void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
-                        const std::function<void(int row, std::string& text)>& use)
+void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
+                            const std::function<void(int row, std::string& text)>& use)
 {
+    const BaseDateSource& source = SourceOf(from);
     const auto count = static_cast<size_t>(rows.count());
     std::vector<Made<std::string>> texts(count);
     const OpenFolders folders = FoldersOf(rows);
@@ -119,9 +125,15 @@ void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
         count, count > 0 ? rows.fileName(0) : std::string(),
         [&](size_t i) {
             texts[i].make(
-                [&] { return make(static_cast<int>(i), BaseDateValue(folders.file(i))); });
+                [&] { return make(static_cast<int>(i), BaseDateValue(source, folders.file(i))); });
         },
         [&](size_t i) { use(static_cast<int>(i), texts[i].get()); });
+}
+
+void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
+                        const std::function<void(int row, std::string& text)>& use)
+{
+    ReadBaseDatesAheadFrom(BaseDateFrom::LastWrite, rows, make, use);
 }
 
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,

@@ -95,6 +95,8 @@ TEST_F(FormBehaviourTest, AnIncrementChangeChecksItsComponentAndRecomputesTwice)
     EXPECT_TRUE(view.checked[2]);
     EXPECT_EQ(view.focus, "2 start");
     EXPECT_EQ(reads, 6); // two passes over three rows
+    EXPECT_EQ(environment.sources,
+              (std::vector<filetimes::BaseDateFrom>(6, filetimes::BaseDateFrom::LastWrite)));
     EXPECT_EQ(NewDates()[2], "2019/05/05 10:15:42");
 
     reads = 0;
@@ -297,6 +299,9 @@ TEST_F(FormBehaviourTest, PassesReadTheFilesAheadWhenTheWindowCan)
     EXPECT_EQ(batches, 2);
     EXPECT_TRUE(view.errors.empty());
     EXPECT_EQ(NewDates()[1], "2003/01/01 00:00:00");
+    // Both passes read from the window's source: the last write.
+    EXPECT_EQ(services.sources,
+              (std::vector<filetimes::BaseDateFrom>(2, filetimes::BaseDateFrom::LastWrite)));
 }
 
 TEST_F(FormBehaviourTest, ANameTooLongToOpenIsShortenedInItsBox)
