@@ -14,6 +14,7 @@
 #include "core/NameLength.h"
 #include "filetimes/FileDates.h"
 #include "filetimes/FileTimes.h"
+#include "filetimes/JournalDetail.h"
 #include "filetimes/TakeBack.h"
 #include "support/Dates.h"
 #include "support/FakeEnvironment.h"

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/JournalDetail.h"
 #include "filetimes/TakeBack.h"
 #include "support/FileFixture.h"
 #include "support/StartOnFiles.h"

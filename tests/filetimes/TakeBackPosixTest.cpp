@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/JournalDetail.h"
 #include "restore/RestoreCommand.h"
 #include "support/Dates.h"
 #include "support/SystemFiles.h"

@@ -14,6 +14,7 @@
 
 #include "filetimes/FileDates.h"
 #include "filetimes/Journal.h"
+#include "filetimes/JournalDetail.h"
 #include "support/FileFixture.h"
 #include "support/RestoreCommandFolder.h"
 

@@ -11,6 +11,7 @@
 
 #include "filetimes/FileDates.h"
 #include "filetimes/Journal.h"
+#include "filetimes/JournalDetail.h"
 #include "support/Dates.h"
 #include "support/RestoreCommandFolder.h"
 #include "support/SystemFiles.h"

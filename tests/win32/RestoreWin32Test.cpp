@@ -9,6 +9,7 @@
 
 #include "filetimes/FileDates.h"
 #include "filetimes/Journal.h"
+#include "filetimes/JournalDetail.h"
 #include "restore/ConsoleStream.h"
 #include "support/Dates.h"
 #include "win32/Win32Files.h"
