@@ -88,7 +88,7 @@ std::optional<filetimes::TakeBackCounts>
 SystemEnvironment::takeBackJournal(const std::string& journal,
                                    const filetimes::ReportRestore& report, std::string* error)
 {
-    return filetimes::TakeBackJournal(journal, report, error);
+    return filetimes::TakeBackJournal(journal, now(), report, error);
 }
 
 void SystemEnvironment::refreshOldDates(PreviewRows& rows, const FormatSettings& format,

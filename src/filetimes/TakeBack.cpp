@@ -290,18 +290,18 @@ bool ChangedNothing(const JournalFileReader& journal)
     return journal.header().complete && journal.storedFiles() == 0;
 }
 
-std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, const ReportRestore& report,
-                                              std::string* error)
+std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
+                                              const ReportRestore& report, std::string* error)
 {
     const auto journal = JournalFileReader::Open(path, error);
     if (!journal)
         return std::nullopt;
-    // The clock is read once: a read since Start moved a last access to before this instant.
     const auto counts = TakeBackEntries(
-        journal->header(), [&](const EntryVisitor& visit, std::string* failed) {
+        journal->header(),
+        [&](const EntryVisitor& visit, std::string* failed) {
             return journal->forEach(visit, failed);
         },
-        {journal->header().started, CurrentTime()}, report, error);
+        {journal->header().started, now}, report, error);
     if (!counts)
         return std::nullopt;
     error->clear();

@@ -104,8 +104,9 @@ bool ChangedNothing(const JournalFileReader& journal);
 // partly when files could not be given back their times (a later take-back retries them);
 // nullopt with the reason in *error when the journal cannot be read (nothing is changed
 // then). When the mark cannot be written, *error says why and the counts are still
-// returned; otherwise *error is left empty.
-std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, const ReportRestore& report,
-                                              std::string* error);
+// returned; otherwise *error is left empty. now is the clock as the take-back begins: a read
+// since Start moved a last access to before it.
+std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
+                                              const ReportRestore& report, std::string* error);
 
 } // namespace kairon::filetimes

@@ -115,7 +115,7 @@ TEST_F(FatVolumeTest, AStartIsTakenBackToWhatTheVolumeHeld)
 
     Texts taken;
     const auto counts = TakeBackJournal(
-        journal,
+        journal, CurrentTime(),
         [&](const RestoreReport& failure, const JournalEntry& entry, const std::string&) {
             taken.push_back(RestoreReportPhrase(failure) + entry.name);
         },

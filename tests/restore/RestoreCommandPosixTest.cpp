@@ -121,7 +121,7 @@ TEST_F(RestoreCommandPosixTest, WithoutJournalsOrAFolderItSaysSo)
     EXPECT_EQ(err, "No journals in " + stateFolder() + ".\n");
 
     std::ostringstream outText, errText;
-    EXPECT_EQ(RunRestore({"last"}, "", outText, errText), 1);
+    EXPECT_EQ(RunRestore({"last"}, "", CurrentTime(), outText, errText), 1);
     EXPECT_EQ(errText.str().rfind("There is no folder for Kairon's journals: ", 0), 0u)
         << errText.str();
 

@@ -141,6 +141,26 @@ TEST_F(RestoreCommandTest, AJournalWrittenByAnEarlierKaironIsTakenBack)
     EXPECT_TRUE(IsTakenBack(journal));
 }
 
+// A last access a read has moved since Start is given back when the read lies before the
+// command's clock (within a day), and is a change by something else when it lies later.
+TEST_F(RestoreCommandTest, AReadSinceStartIsToldByTheClockTheCommandIsHanded)
+{
+    MakeFile("a");
+    const std::string journal = StartOnFiles(
+        {"a"}, "2015/01/01 00:00:00", TimeKinds{false, true, true}, stateFolder(), Reporter());
+    const std::string name = std::filesystem::path(journal).filename().string();
+    const ExactTime later = At(CurrentTime().seconds + 5 * 86400);
+    SetHeld("a", later, LastWrite("a"));
+    const std::string here = folder().string() + PathSeparator();
+
+    EXPECT_EQ(Run({"--dry-run", name}), 0);
+    EXPECT_EQ(out, "Changed since Start, left as it is (last access): " + here +
+                       "a\nNothing was changed (dry run).\n");
+    clock = later;
+    EXPECT_EQ(Run({"--dry-run", name}), 0);
+    EXPECT_EQ(out, "Would restore " + here + "a\nNothing was changed (dry run).\n");
+}
+
 TEST_F(RestoreCommandTest, DryRunSaysWhatItWouldDoAndChangesNothing)
 {
     for (const char* name : {"a", "touched", "gone", "same"})

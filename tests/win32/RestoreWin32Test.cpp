@@ -79,7 +79,8 @@ class RestoreWin32Test : public Win32FolderTest {
     int Run(const Texts& arguments)
     {
         std::ostringstream outText, errText;
-        const int code = RunRestore(arguments, Utf8(folder()), outText, errText);
+        const int code =
+            RunRestore(arguments, Utf8(folder()), filetimes::CurrentTime(), outText, errText);
         out = outText.str();
         err = errText.str();
         return code;
