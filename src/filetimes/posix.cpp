@@ -330,8 +330,10 @@ WriteFailure WriteTimes(const FileName& name, const ExactTimes& times, const Pre
     if (times.creation && (attribute = ReadCreationAttribute(name.whole(), &previousCreation)) ==
                               nullptr)
         return WriteFailure::SetTime;
+    // A creation time alone needs no utimensat, which with times given asks to be the owner.
     const auto both = BothTimes(times, before);
-    if (utimensat(FolderOf(name), name.own(), both.data(), 0) != 0) {
+    if ((times.lastAccess || times.lastWrite) &&
+        utimensat(FolderOf(name), name.own(), both.data(), 0) != 0) {
         // Gone since it passed the open test: what that test would say now.
         const bool gone = errno == ENOENT || errno == ENOTDIR;
         PutBackTimes(name, before);
@@ -349,7 +351,8 @@ WriteFailure WriteTimes(const FileName& name, const ExactTimes& times, const Pre
             return WriteFailure::None;
         held->reset();
     }
-    PutBackTimes(name, before);
+    if (times.lastAccess || times.lastWrite)
+        PutBackTimes(name, before);
     PutBackCreationTime(name.whole(), attribute, previousCreation);
     return WriteFailure::SetTime;
 }
