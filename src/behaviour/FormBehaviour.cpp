@@ -150,6 +150,17 @@ void FormBehaviour::showBox(const std::string& text)
     m_view.showMessage(text);
 }
 
+FailureBoxes FormBehaviour::failureBoxes()
+{
+    return FailureBoxes(
+        [this](const std::string& text) { showBox(text); },
+        [this](const std::string& text) {
+            const OpenBox open(m_boxesOpen);
+            return m_view.showFailure(text);
+        },
+        [this](const std::string& text) { showBox(text); });
+}
+
 void FormBehaviour::showErrorBox(const std::string& text)
 {
     const OpenBox open(m_boxesOpen);
@@ -218,7 +229,8 @@ void FormBehaviour::StartButtonClick()
         for (const auto& row : filetimes::kTimeKinds)
             chosen[row.kind] = m_view.isTimeKindChecked(row.kind);
         const auto kinds = [chosen] { return chosen; };
-        const auto report = [this](const std::string& text) { showBox(text); };
+        FailureBoxes boxes = failureBoxes();
+        const auto report = [&boxes](const std::string& text) { boxes.report(text); };
         // The journal is kept even when a New date ends the action after some files.
         std::string journal;
         try {
@@ -226,9 +238,11 @@ void FormBehaviour::StartButtonClick()
             m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal);
         } catch (...) {
             keepJournal(journal);
+            boxes.finish();
             throw;
         }
         keepJournal(journal);
+        boxes.finish();
     });
 }
 
@@ -256,13 +270,15 @@ bool FormBehaviour::UndoLastStart()
 
 void FormBehaviour::takeBack(const std::string& journal)
 {
-    const auto report = [this](const filetimes::RestoreReport& failure,
-                               const filetimes::JournalEntry& entry, const std::string&) {
-        showBox(filetimes::RestoreReportPhrase(failure) +
-                ShownName(entry.name, m_environment.pathStyle()));
+    FailureBoxes boxes = failureBoxes();
+    const auto report = [this, &boxes](const filetimes::RestoreReport& failure,
+                                       const filetimes::JournalEntry& entry, const std::string&) {
+        boxes.report(filetimes::RestoreReportPhrase(failure) +
+                     ShownName(entry.name, m_environment.pathStyle()));
     };
     std::string error;
     const auto counts = m_environment.takeBackJournal(journal, report, &error);
+    boxes.finish();
     if (!error.empty())
         showBox((counts ? "The journal could not be marked as taken back: "
                         : "The journal of that Start cannot be read: ") +

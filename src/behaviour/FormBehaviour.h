@@ -8,6 +8,7 @@
 #include "behaviour/Environment.h"
 #include "behaviour/FormDesign.h"
 #include "behaviour/FormView.h"
+#include "behaviour/FailureBoxes.h"
 #include "behaviour/GuardedView.h"
 #include "core/FormatSettings.h"
 #include "core/PreviewRows.h"
@@ -78,6 +79,8 @@ class FormBehaviour : private ComponentSettings {
     // A message box, during which reactions are dropped.
     void showBox(const std::string& text);
     void showErrorBox(const std::string& text);
+    // The boxes of one pass's per-file failures, of which the user may stop the rest.
+    FailureBoxes failureBoxes();
     void keepJournal(const std::string& journal);
     void takeBack(const std::string& journal);
     RecodingInputs recodingInputs(const ComponentSettings& settings) const;

@@ -43,6 +43,14 @@ class FormView {
 
     // A modal message box with the application title and an OK button.
     virtual void showMessage(const std::string& text) = 0;
+    // A later per-file failure of a pass: the same box with a second button that shows no
+    // more of them in this pass; true when the user chose it. Without one of its own, the
+    // window shows the plain box.
+    virtual bool showFailure(const std::string& text)
+    {
+        showMessage(text);
+        return false;
+    }
     // The default error box: the same with an error icon.
     virtual void showErrorBox(const std::string& text) = 0;
     // Asks the message loop to end.

@@ -53,6 +53,12 @@ class GuardedView {
         guard([&] { m_view.setAutoUpdatingCaption(caption); });
     }
     void showMessage(const std::string& text) { guard([&] { m_view.showMessage(text); }); }
+    bool showFailure(const std::string& text)
+    {
+        bool stop = false;
+        guard([&] { stop = m_view.showFailure(text); });
+        return stop;
+    }
     void showErrorBox(const std::string& text) { guard([&] { m_view.showErrorBox(text); }); }
     void endProgram() { guard([&] { m_view.endProgram(); }); }
     void beep() { guard([&] { m_view.beep(); }); }

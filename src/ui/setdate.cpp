@@ -375,6 +375,11 @@ void TForm1::showMessage(const std::string& text)
     ui::ShowMessage(Text(text));
 }
 
+bool TForm1::showFailure(const std::string& text)
+{
+    return ui::ShowFailure(Text(text));
+}
+
 void TForm1::showErrorBox(const std::string& text)
 {
     ui::ShowMessage(Text(text), ui::MessageIcon::Error);

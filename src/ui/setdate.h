@@ -120,6 +120,7 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     void focusPreviewList() override;
     void setAutoUpdatingCaption(const std::string& caption) override;
     void showMessage(const std::string& text) override;
+    bool showFailure(const std::string& text) override;
     void showErrorBox(const std::string& text) override;
     void endProgram() override;
     void beep() override;

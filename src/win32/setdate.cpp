@@ -576,6 +576,11 @@ void TForm1::showMessage(const std::string& text)
     ShowMessageBox(m_hwnd, text);
 }
 
+bool TForm1::showFailure(const std::string& text)
+{
+    return ShowFailureBox(m_hwnd, text);
+}
+
 void TForm1::showErrorBox(const std::string& text)
 {
     ShowMessageBox(m_hwnd, text, MessageIcon::Error);

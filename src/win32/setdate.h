@@ -69,6 +69,7 @@ class TForm1 : public behaviour::ProgramWindow {
     void focusPreviewList() override;
     void setAutoUpdatingCaption(const std::string& caption) override;
     void showMessage(const std::string& text) override;
+    bool showFailure(const std::string& text) override;
     void showErrorBox(const std::string& text) override;
     void beep() override;
     void endProgram() override;

@@ -314,6 +314,56 @@ TEST_F(FormBehaviourTest, ANameTooLongToOpenIsShortenedInItsBox)
     EXPECT_NE(view.messages[0].find(ShownName(name, filetimes::kPathStyle)), std::string::npos);
 }
 
+TEST_F(FormBehaviourTest, TheUserStopsTheBoxesOfAStartsFailuresAndSeesTheRestListedAtItsEnd)
+{
+    // A, B and C do not exist: each fails in the write pass and again in the refresh.
+    const Texts failures = {"Error opening A", "Error opening B", "Error opening C",
+                            "Error opening A", "Error opening B", "Error opening C"};
+    behaviour.StartButtonClick();
+    EXPECT_EQ(view.messages, failures);
+    EXPECT_EQ(view.offeredToStop, Texts(failures.begin() + 1, failures.end()));
+
+    // The second box's other button: the rest come in one box at the end of the Start.
+    view.messages.clear();
+    view.offeredToStop.clear();
+    view.stopFailureBoxes = true;
+    behaviour.StartButtonClick();
+    EXPECT_EQ(view.offeredToStop, Texts{"Error opening B"});
+    EXPECT_EQ(view.messages,
+              (Texts{"Error opening A", "Error opening B",
+                     "Not shown in boxes of their own:\nError opening C\nError opening A\n"
+                     "Error opening B\nError opening C"}));
+
+    // The next Start shows its failures one by one again.
+    view.messages.clear();
+    view.stopFailureBoxes = false;
+    behaviour.StartButtonClick();
+    EXPECT_EQ(view.messages, failures);
+}
+
+TEST(FailureBoxesTest, ThousandsOfFailuresNeedTwoBoxesAndAListOfTheFirst)
+{
+    Texts shown, listed;
+    int offered = 0;
+    FailureBoxes boxes([&](const std::string& text) { shown.push_back(text); },
+                       [&](const std::string& text) {
+                           shown.push_back(text);
+                           return ++offered == 1;
+                       },
+                       [&](const std::string& text) { listed.push_back(text); });
+    for (int i = 0; i < 4900; ++i)
+        boxes.report("Error setting time of f" + std::to_string(i));
+    boxes.finish();
+    boxes.finish();
+    EXPECT_EQ(shown, (Texts{"Error setting time of f0", "Error setting time of f1"}));
+    ASSERT_EQ(listed.size(), 1u);
+    std::string expected = "Not shown in boxes of their own:";
+    for (size_t i = 2; i < 2 + kFailuresListed; ++i)
+        expected += "\nError setting time of f" + std::to_string(i);
+    expected += "\nand " + std::to_string(4900 - 2 - kFailuresListed) + " more";
+    EXPECT_EQ(listed[0], expected);
+}
+
 TEST_F(FormBehaviourTest, CtrlZWithNoStartBeeps)
 {
     EXPECT_FALSE(behaviour.UndoLastStart());

@@ -91,6 +91,16 @@ class FakeView : public ProgramWindow {
         if (const auto run = std::exchange(whileShown, nullptr))
             run();
     }
+    // Later failures of a pass, in boxes that offer to show no more of them; the user
+    // chooses that in each when stopFailureBoxes is set.
+    Texts offeredToStop;
+    bool stopFailureBoxes = false;
+    bool showFailure(const std::string& text) override
+    {
+        showMessage(text);
+        offeredToStop.push_back(text);
+        return stopFailureBoxes;
+    }
     void showErrorBox(const std::string& text) override
     {
         errors.push_back(text);
