@@ -9,6 +9,7 @@
 #include "core/FileList.h"
 #include "core/ListFile.h"
 #include "core/NameLength.h"
+#include "core/ScopeExit.h"
 
 namespace kairon::behaviour {
 namespace {
@@ -220,14 +221,9 @@ void FormBehaviour::StartButtonClick()
         const auto report = [this](const std::string& text) { showBox(text); };
         // The journal is kept even when a New date ends the action after some files.
         std::string journal;
-        try {
-            const filetimes::JournalPlace place{m_environment.stateFolder(), m_environment.now()};
-            m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal);
-        } catch (...) {
-            keepJournal(journal);
-            throw;
-        }
-        keepJournal(journal);
+        const ScopeExit keep([&] { keepJournal(journal); });
+        const filetimes::JournalPlace place{m_environment.stateFolder(), m_environment.now()};
+        m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal);
     });
 }
 
