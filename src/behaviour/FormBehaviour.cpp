@@ -332,15 +332,15 @@ void FormBehaviour::PreviewListViewClick()
     react([this] { LoadStartValues(); });
 }
 
-void FormBehaviour::PreviewListViewKeyDown(int key, bool ctrl)
+void FormBehaviour::PreviewListViewKeyDown(Key key, bool ctrl)
 {
     react([this, key, ctrl] {
         const int count = m_rows.count();
         const int selected = m_view.selectedRow();
-        if (ctrl && key == kVirtualKeyUp) {
+        if (ctrl && key == Key::Up) {
             if (count > 1 && selected > 0)
                 MoveRowUp();
-        } else if (ctrl && key == kVirtualKeyDown) {
+        } else if (ctrl && key == Key::Down) {
             if (count > 1 && selected >= 0 && selected < count - 1)
                 MoveRowDown();
         } else {
