@@ -41,10 +41,7 @@ template <class Object> class ScopedGdiObject {
 
     Object get() const { return m_object; }
     // Holds the new object and deletes the one held before.
-    void reset(Object object)
-    {
-        ScopedGdiObject former(std::exchange(m_object, object));
-    }
+    void reset(Object object) { ScopedGdiObject former(std::exchange(m_object, object)); }
 
   private:
     Object m_object;

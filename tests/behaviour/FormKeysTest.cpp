@@ -55,6 +55,7 @@ TEST_F(FormKeysTest, KeysGoingDown)
         Texts clicks;
         int beeps; // Ctrl+Z beeps when no Start is left to take back
     } kCases[] = {
+        // clang-format off
         {"Ctrl+Z in a field takes back", "DaysStartSpinEdit", true, ctrlZ, true, {}, 1},
         {"Ctrl+Z on a button takes back", "Close", true, ctrlZ, true, {}, 1},
         {"a held Ctrl+Z takes back once", "DaysStartSpinEdit", true, {Key::Z, true, false, false, true}, true, {}, 0},
@@ -69,6 +70,7 @@ TEST_F(FormKeysTest, KeysGoingDown)
         {"Enter on a check box is the box's", "DaysCheckBox", true, {Key::Enter}, false, {}, 0},
         {"Enter in a field is the field's", "DaysStartSpinEdit", true, {Key::Enter}, false, {}, 0},
         {"Up in the list is the list's", "PreviewListView", true, {Key::Up, true}, false, {}, 0},
+        // clang-format on
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +100,7 @@ TEST_F(FormKeysTest, TypedCharactersAndAccessKeys)
         int beeps;
         bool autoUpdate;
     } kCases[] = {
+        // clang-format off
         {"Alt+Y checks Years and focuses its Start field", "PreviewListView", true, U'y', true, true, {"YearsCheckBox"}, "0 start", 0, true},
         {"Alt+Shift+Y is Alt+Y", "PreviewListView", true, U'Y', true, true, {"YearsCheckBox"}, "0 start", 0, true},
         {"Alt+O checks Months from a field", "DaysStartSpinEdit", true, U'o', true, true, {"MonthsCheckBox"}, "1 start", 0, true},
@@ -120,6 +123,7 @@ TEST_F(FormKeysTest, TypedCharactersAndAccessKeys)
         {"u on a check box switches auto-updating", "DaysCheckBox", true, U'u', false, false, {}, "DaysCheckBox", 0, false},
         {"u in a field switches auto-updating", "DaysStartSpinEdit", true, U'u', false, false, {}, "DaysStartSpinEdit", 0, false},
         {"U is no command", "DaysStartSpinEdit", true, U'U', false, false, {}, "DaysStartSpinEdit", 0, true},
+        // clang-format on
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +153,7 @@ TEST_F(FormKeysTest, EachControlRunsItsOwnReaction)
         const char* control;
         std::function<bool(const FakeView&, const PreviewRows&)> ran;
     } kCases[] = {
+        // clang-format off
         {"a component box focuses its Start field", "DaysCheckBox",
          [](const FakeView& v, const PreviewRows&) { return v.focus == "2 start"; }},
         {"an Increment field checks its box", "HoursIncSpinEdit",
@@ -163,6 +168,7 @@ TEST_F(FormKeysTest, EachControlRunsItsOwnReaction)
          [](const FakeView& v, const PreviewRows&) {
              return v.focus == "list" && v.texts[0][0] == "2019";
          }},
+        // clang-format on
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

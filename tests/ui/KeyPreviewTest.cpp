@@ -115,7 +115,8 @@ class KeyPreviewTest : public QObject, private FormSession {
         auto form = showWithDaysTyped();
         QSignalSpy beeps(form.get(), &TForm1::beeped);
         form->control<ui::SpinEdit>("DaysStartSpinEdit")->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), Qt::Key_M, Qt::AltModifier);
+        QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), Qt::Key_M,
+                        Qt::AltModifier);
         QTRY_VERIFY(form->control<QCheckBox>("MinutesCheckBox")->isChecked());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(LastWrite(m_files[1]), support::LocalSecond({2019, 5, 3, 13, 16, 10, 0}));

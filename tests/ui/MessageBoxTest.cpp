@@ -114,7 +114,8 @@ class MessageBoxTest : public QObject, private FormSession {
                                      "05/20/1977 07:45:00"}));
 
         // Alt+A presses Start and leaves the focus in the field.
-        QTest::keyClick(form->control<ui::SpinEdit>("YearsStartSpinEdit"), Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(form->control<ui::SpinEdit>("YearsStartSpinEdit"), Qt::Key_A,
+                        Qt::AltModifier);
 
         QTRY_COMPARE(boxes.texts, (QStringList{"Error opening A.jpg", "Error opening A.jpg"}));
         QCOMPARE(boxes.activeBoxes, 2);

@@ -186,7 +186,8 @@ class PlainTextNamesTest : public QObject {
         const QModelIndex cell = model->index(0, 0);
         QCOMPARE(model->data(cell, Qt::DisplayRole).toString(), name);
         QVERIFY(!model->data(cell, Qt::ToolTipRole).isValid());
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->control<ui::PreviewListView>("PreviewListView"));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(
+            form->control<ui::PreviewListView>("PreviewListView"));
         QVERIFY(list && list->tableInterface());
         QAccessibleInterface* accessibleCell = list->tableInterface()->cellAt(0, 0);
         QVERIFY(accessibleCell);
