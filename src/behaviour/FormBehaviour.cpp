@@ -1,6 +1,7 @@
 #include "behaviour/FormBehaviour.h"
 
 #include <array>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -231,18 +232,20 @@ void FormBehaviour::StartButtonClick()
         const auto kinds = [chosen] { return chosen; };
         FailureBoxes boxes = failureBoxes();
         const auto report = [&boxes](const std::string& text) { boxes.report(text); };
-        // The journal is kept even when a New date ends the action after some files.
         std::string journal;
+        // The journal is kept and the failures not shown are listed even when a New date
+        // ends the action after some files; then the action ends as that date asked.
+        std::exception_ptr failure;
         try {
             const filetimes::JournalPlace place{m_environment.stateFolder(), m_environment.now()};
             m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal);
         } catch (...) {
-            keepJournal(journal);
-            boxes.finish();
-            throw;
+            failure = std::current_exception();
         }
         keepJournal(journal);
         boxes.finish();
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 
@@ -353,15 +356,15 @@ void FormBehaviour::PreviewListViewClick()
     react([this] { LoadStartValues(); });
 }
 
-void FormBehaviour::PreviewListViewKeyDown(int key, bool ctrl)
+void FormBehaviour::PreviewListViewKeyDown(Key key, bool ctrl)
 {
     react([this, key, ctrl] {
         const int count = m_rows.count();
         const int selected = m_view.selectedRow();
-        if (ctrl && key == kVirtualKeyUp) {
+        if (ctrl && key == Key::Up) {
             if (count > 1 && selected > 0)
                 MoveRowUp();
-        } else if (ctrl && key == kVirtualKeyDown) {
+        } else if (ctrl && key == Key::Down) {
             if (count > 1 && selected >= 0 && selected < count - 1)
                 MoveRowDown();
         } else {

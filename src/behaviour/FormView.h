@@ -57,6 +57,16 @@ class FormView {
     virtual void endProgram() = 0;
     // The system's beep.
     virtual void beep() = 0;
+
+    // The controls by their names in the design (FormDesign).
+    // The control that has the keyboard focus; empty when no control of the window has it.
+    virtual std::string focusedControl() const = 0;
+    virtual bool isControlEnabled(const std::string& name) const = 0;
+    // Gives the control the keyboard focus as its access key does (a field selects its text).
+    virtual void focusControl(const std::string& name) = 0;
+    // Clicks the control as the user does: a check box changes its state, a button is
+    // pressed; the window hands the click back to the behaviour (ControlEvent).
+    virtual void clickControl(const std::string& name) = 0;
 };
 
 } // namespace kairon::behaviour

@@ -167,7 +167,7 @@ TEST_F(FormBehaviourTest, LoadStartValuesClampsTheYearAndFocusesTheList)
     view.checked[4] = true;
     view.selected = 0;
     view.focus = "elsewhere";
-    behaviour.PreviewListViewKeyDown(0x41, false);
+    behaviour.PreviewListViewKeyDown(Key::Other, false);
     EXPECT_EQ(view.texts[0][0], "1980");
     EXPECT_EQ(view.focus, "elsewhere");
 }
@@ -177,14 +177,14 @@ TEST_F(FormBehaviourTest, CtrlUpAndDownMoveTheSelectedRowWithinTheList)
     const struct {
         const char* name;
         int selected;
-        int key;
+        Key key;
         Texts names;
     } kCases[] = {
-        {"Ctrl+Up on B", 1, 0x26, {"B", "A", "C"}},
-        {"Ctrl+Down on B", 1, 0x28, {"A", "C", "B"}},
-        {"Ctrl+Up on the first row", 0, 0x26, {"A", "B", "C"}},
-        {"Ctrl+Down on the last row", 2, 0x28, {"A", "B", "C"}},
-        {"no row selected", -1, 0x28, {"A", "B", "C"}},
+        {"Ctrl+Up on B", 1, Key::Up, {"B", "A", "C"}},
+        {"Ctrl+Down on B", 1, Key::Down, {"A", "C", "B"}},
+        {"Ctrl+Up on the first row", 0, Key::Up, {"A", "B", "C"}},
+        {"Ctrl+Down on the last row", 2, Key::Down, {"A", "B", "C"}},
+        {"no row selected", -1, Key::Down, {"A", "B", "C"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
