@@ -44,13 +44,14 @@ class Environment {
                                                     std::string* error) = 0;
     virtual std::string systemCodePageText(std::string_view bytes) = 0;
 
-    // A file's BaseDate; throws EConvertError when it cannot be read.
-    virtual DateTimeValue readBaseDate(const std::string& name) = 0;
+    // A file's BaseDate from the source; throws EConvertError when it has none.
+    virtual DateTimeValue readBaseDate(filetimes::BaseDateFrom from, const std::string& name) = 0;
     // Whether readBaseDatesAhead reads ahead; when not, a pass asks readBaseDate row by row.
     virtual bool readsAhead() const = 0;
     // Every row's text made from its BaseDate, handed to use(row, text), rows in order, read
     // and made ahead (BaseDateBatchReader).
-    virtual void readBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
+    virtual void readBaseDatesAhead(filetimes::BaseDateFrom from, const PreviewRows& rows,
+                                    const RowRecoder& make,
                                     const std::function<void(int, std::string&)>& use) = 0;
 
     // The file layer's work on the rows (see filetimes/FileDates.h and TakeBack.h).

@@ -36,13 +36,13 @@ FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, Environment& env
 FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings format,
                              Environment& environment)
     : m_view(view), m_rows(rows), m_environment(environment), m_format(std::move(format)),
-      m_readBaseDate(
-          [&environment](const std::string& name) { return environment.readBaseDate(name); })
+      m_readBaseDate([this](const std::string& name) {
+          return m_environment.readBaseDate(m_baseDateFrom, name);
+      })
 {
     if (environment.readsAhead())
-        m_readBaseDatesAhead = [&environment](const PreviewRows& rows, const auto& make,
-                                              const auto& use) {
-            environment.readBaseDatesAhead(rows, make, use);
+        m_readBaseDatesAhead = [this](const PreviewRows& rows, const auto& make, const auto& use) {
+            m_environment.readBaseDatesAhead(m_baseDateFrom, rows, make, use);
         };
 }
 
@@ -215,9 +215,10 @@ void FormBehaviour::IncSpinEditChange(Component component)
 void FormBehaviour::cbLastWriteClick()
 {
     react([this] {
-        m_view.setStartEnabled(m_view.isTimeKindChecked(TimeKind::LastWrite) ||
-                               m_view.isTimeKindChecked(TimeKind::LastAccess) ||
-                               m_view.isTimeKindChecked(TimeKind::Creation));
+        bool any = false;
+        for (const auto& row : filetimes::kTimeKinds)
+            any = any || m_view.isTimeKindChecked(row.kind);
+        m_view.setStartEnabled(any);
     });
 }
 
@@ -225,9 +226,9 @@ void FormBehaviour::StartButtonClick()
 {
     react([this] {
         // Read once: nothing can change the boxes while Start runs (its boxes are modal).
-        const filetimes::TimeKinds chosen{m_view.isTimeKindChecked(TimeKind::Creation),
-                                          m_view.isTimeKindChecked(TimeKind::LastAccess),
-                                          m_view.isTimeKindChecked(TimeKind::LastWrite)};
+        filetimes::TimeKinds chosen = filetimes::TimeKinds::None();
+        for (const auto& row : filetimes::kTimeKinds)
+            chosen[row.kind] = m_view.isTimeKindChecked(row.kind);
         const auto kinds = [chosen] { return chosen; };
         FailureBoxes boxes = failureBoxes();
         const auto report = [&boxes](const std::string& text) { boxes.report(text); };

@@ -31,6 +31,9 @@ class FormBehaviour : private ComponentSettings {
     FormBehaviour(FormView& view, PreviewRows& rows, Environment& environment);
     FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings format,
                   Environment& environment);
+    // Its readers of base dates hold it: it stays where it was made.
+    FormBehaviour(const FormBehaviour&) = delete;
+    FormBehaviour& operator=(const FormBehaviour&) = delete;
 
     bool autoUpdate() const { return m_autoUpdate; }
     const FormatSettings& format() const { return m_format; }
@@ -103,6 +106,8 @@ class FormBehaviour : private ComponentSettings {
     PreviewRows& m_rows;
     Environment& m_environment;
     FormatSettings m_format;
+    // Where every pass's base dates come from.
+    filetimes::BaseDateFrom m_baseDateFrom = filetimes::BaseDateFrom::LastWrite;
     BaseDateReader m_readBaseDate;
     BaseDateBatchReader m_readBaseDatesAhead;
     RandomGenerator m_random;

@@ -80,12 +80,25 @@ ControlDesign ComponentField(size_t i, Field field)
     return control;
 }
 
-ControlDesign TimeKindBox(const char* name, const char* caption, int top, TimeKind kind)
+// The time-kind boxes from top to bottom, each with its top edge.
+constexpr struct {
+    TimeKind kind;
+    int top;
+} kTimeKindBoxes[] = {
+    {TimeKind::Creation, 177},
+    {TimeKind::LastWrite, 200},
+    {TimeKind::LastAccess, 224},
+};
+static_assert(std::size(kTimeKindBoxes) == filetimes::kTimeKinds.size(),
+              "every time kind has its check box");
+
+ControlDesign TimeKindBox(TimeKind kind, int top)
 {
-    ControlDesign box = Captioned(name, ControlKind::CheckBox, ControlRole::TimeKindBox, caption,
-                                  {8, top, 153, 17});
+    const filetimes::TimeKindRow& row = filetimes::RowOf(kind);
+    ControlDesign box = Captioned(row.boxName, ControlKind::CheckBox, ControlRole::TimeKindBox,
+                                  row.caption, {8, top, 153, 17});
     box.timeKind = kind;
-    box.checked = kind == TimeKind::LastWrite;
+    box.checked = row.checkedAtStart;
     return box;
 }
 
@@ -114,12 +127,8 @@ std::vector<ControlDesign> MakeDesign()
     design.push_back(Captioned("PreviewListView", K::List, R::PreviewList, "", {223, 15, 435, 279},
                                Anchor::AllEdges));
     design.back().accessibleName = "Preview";
-    design.push_back(
-        TimeKindBox("cbCreation", "Creation Date/Time", 177, TimeKind::Creation));
-    design.push_back(
-        TimeKindBox("cbLastWrite", "Last Write Date/Time", 200, TimeKind::LastWrite));
-    design.push_back(
-        TimeKindBox("cbLastAccess", "Last Access Date/Time", 224, TimeKind::LastAccess));
+    for (const auto& box : kTimeKindBoxes)
+        design.push_back(TimeKindBox(box.kind, box.top));
 
     int tab = 0;
     for (ControlDesign& control : design)

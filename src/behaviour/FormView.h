@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Recoding.h"
+#include "filetimes/TimeKinds.h"
 
 // What the window's behaviour needs of a window: the state of its controls, focus, the
 // beep and the message boxes. The Qt window and the Win32 window each implement it.
@@ -11,8 +12,8 @@ namespace kairon::behaviour {
 // A component's two fields.
 enum class Field { Start, Increment };
 
-// The three time-kind check boxes.
-enum class TimeKind { Creation, LastWrite, LastAccess };
+// The time-kind check boxes: one per kind of the file layer's table.
+using filetimes::TimeKind;
 
 class FormView {
   public:

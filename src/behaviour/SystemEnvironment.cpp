@@ -50,9 +50,9 @@ std::string SystemEnvironment::systemCodePageText(std::string_view bytes)
     return filetimes::SystemCodePageText(bytes);
 }
 
-DateTimeValue SystemEnvironment::readBaseDate(const std::string& name)
+DateTimeValue SystemEnvironment::readBaseDate(filetimes::BaseDateFrom from, const std::string& name)
 {
-    return filetimes::ReadBaseDateValue(name);
+    return filetimes::ReadBaseDateFrom(from, name);
 }
 
 bool SystemEnvironment::readsAhead() const
@@ -60,10 +60,11 @@ bool SystemEnvironment::readsAhead() const
     return true;
 }
 
-void SystemEnvironment::readBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
+void SystemEnvironment::readBaseDatesAhead(filetimes::BaseDateFrom from, const PreviewRows& rows,
+                                           const RowRecoder& make,
                                            const std::function<void(int, std::string&)>& use)
 {
-    filetimes::ReadBaseDatesAhead(rows, make, use);
+    filetimes::ReadBaseDatesAheadFrom(from, rows, make, use);
 }
 
 filetimes::FilledRows SystemEnvironment::fillPreviewRows(const std::vector<std::string>& entries,
@@ -87,7 +88,7 @@ std::optional<filetimes::TakeBackCounts>
 SystemEnvironment::takeBackJournal(const std::string& journal,
                                    const filetimes::ReportRestore& report, std::string* error)
 {
-    return filetimes::TakeBackJournal(journal, report, error);
+    return filetimes::TakeBackJournal(journal, now(), report, error);
 }
 
 void SystemEnvironment::refreshOldDates(PreviewRows& rows, const FormatSettings& format,

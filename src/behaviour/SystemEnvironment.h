@@ -20,9 +20,10 @@ class SystemEnvironment : public Environment {
     bool fileExists(const std::string& path) override;
     std::optional<std::string> readListFile(const std::string& path, std::string* error) override;
     std::string systemCodePageText(std::string_view bytes) override;
-    DateTimeValue readBaseDate(const std::string& name) override;
+    DateTimeValue readBaseDate(filetimes::BaseDateFrom from, const std::string& name) override;
     bool readsAhead() const override;
-    void readBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
+    void readBaseDatesAhead(filetimes::BaseDateFrom from, const PreviewRows& rows,
+                            const RowRecoder& make,
                             const std::function<void(int, std::string&)>& use) override;
     filetimes::FilledRows fillPreviewRows(const std::vector<std::string>& entries,
                                           int32_t preselectIndex, const FormatSettings& format,

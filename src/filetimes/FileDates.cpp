@@ -43,11 +43,11 @@ const char* ReadFailurePhrase(ReadFailure failure)
 
 namespace {
 
-DateTimeValue BaseDateValue(const FileName& name)
+DateTimeValue BaseDateValue(const BaseDateSource& source, const FileName& name)
 {
-    const auto fields = ReadBaseDate(name);
+    const auto fields = source.read(name);
     if (!fields)
-        throw EConvertError(kInvalidDateEncode);
+        throw EConvertError(source.noDate);
     return EncodeDateTime(*fields);
 }
 
@@ -61,9 +61,14 @@ OpenFolders FoldersOf(const PreviewRows& rows)
 
 } // namespace
 
+DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName)
+{
+    return BaseDateValue(SourceOf(from), fileName);
+}
+
 DateTimeValue ReadBaseDateValue(const std::string& fileName)
 {
-    return BaseDateValue(fileName);
+    return ReadBaseDateFrom(BaseDateFrom::LastWrite, fileName);
 }
 
 namespace {
@@ -109,9 +114,10 @@ template <class T> struct Made {
 
 } // namespace
 
-void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
-                        const std::function<void(int row, std::string& text)>& use)
+void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
+                            const std::function<void(int row, std::string& text)>& use)
 {
+    const BaseDateSource& source = SourceOf(from);
     const auto count = static_cast<size_t>(rows.count());
     std::vector<Made<std::string>> texts(count);
     const OpenFolders folders = FoldersOf(rows);
@@ -119,9 +125,15 @@ void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
         count, count > 0 ? rows.fileName(0) : std::string(),
         [&](size_t i) {
             texts[i].make(
-                [&] { return make(static_cast<int>(i), BaseDateValue(folders.file(i))); });
+                [&] { return make(static_cast<int>(i), BaseDateValue(source, folders.file(i))); });
         },
         [&](size_t i) { use(static_cast<int>(i), texts[i].get()); });
+}
+
+void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
+                        const std::function<void(int row, std::string& text)>& use)
+{
+    ReadBaseDatesAheadFrom(BaseDateFrom::LastWrite, rows, make, use);
 }
 
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
@@ -603,6 +615,41 @@ std::future<void> RecordJournalEnd(const std::string& path, Journal& journal,
     });
 }
 
+// The end of the write pass recorded in the journal however the pass ends: begun by begin()
+// on the normal path, else as the scope is left, and waited for as the scope is left.
+class JournalEnd {
+  public:
+    JournalEnd(const std::optional<std::string>& path, Journal& journal,
+               std::vector<std::optional<ExactTimes>>& recorded)
+        : m_path(path), m_journal(journal), m_recorded(recorded)
+    {
+    }
+    JournalEnd(const JournalEnd&) = delete;
+    JournalEnd& operator=(const JournalEnd&) = delete;
+    ~JournalEnd()
+    {
+        // Only after an error: that error goes on, and a companion that cannot be written
+        // leaves the journal as a crash would (the take-back judges by what Start asked for).
+        try {
+            begin();
+        } catch (const std::exception&) {
+        }
+    }
+
+    // Begins writing the companion on a thread of its own (once).
+    void begin()
+    {
+        if (m_path && !m_ending.valid())
+            m_ending = RecordJournalEnd(*m_path, m_journal, m_recorded);
+    }
+
+  private:
+    const std::optional<std::string>& m_path;
+    Journal& m_journal;
+    std::vector<std::optional<ExactTimes>>& m_recorded;
+    std::future<void> m_ending; // waits as it goes
+};
+
 } // namespace
 
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
@@ -632,18 +679,10 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
             *journalPath = *journal;
     }
     std::vector<std::optional<ExactTimes>> recorded(plan.journal.entries.size());
-    StoredAfterWrite stored;
-    try {
-        stored = WritePlannedDates(rows, folders, plan, report, &recorded);
-    } catch (...) {
-        if (journal)
-            RecordJournalEnd(*journal, plan.journal, recorded).wait();
-        throw;
-    }
+    JournalEnd end(journal, plan.journal, recorded);
+    const StoredAfterWrite stored = WritePlannedDates(rows, folders, plan, report, &recorded);
     // The companion goes to the disk while the rows are refreshed.
-    std::future<void> ending;
-    if (journal)
-        ending = RecordJournalEnd(*journal, plan.journal, recorded);
+    end.begin();
     Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen);
 }
 

@@ -8,6 +8,7 @@
 #include "core/FormatSettings.h"
 #include "core/PreviewRows.h"
 #include "core/Recoding.h"
+#include "filetimes/BaseDateSource.h"
 #include "filetimes/FileTimes.h"
 #include "filetimes/Journal.h"
 
@@ -29,14 +30,20 @@ inline constexpr const char* kJournalNotWritten =
 // The phrase that reports a failed read of a file's date.
 const char* ReadFailurePhrase(ReadFailure failure);
 
-// The file's BaseDate as a DateTimeValue; throws EConvertError("Invalid argument to date
-// encode") when the file's date cannot be read.
-DateTimeValue ReadBaseDateValue(const std::string& fileName);
+// The file's BaseDate from the source as a DateTimeValue; throws EConvertError with the
+// source's message when the file has none.
+DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName);
 
-// Every row's New date text, make(row, BaseDate) with the BaseDate as ReadBaseDateValue
+// Every row's New date text, make(row, BaseDate) with the BaseDate as ReadBaseDateFrom
 // gives it, handed to use(row, text) in row order on the calling thread (the error of
 // reading or making a row thrown in place of its use); the files are read and the texts
-// made ahead, on the file pool when the list is long enough. Fits BaseDateBatchReader.
+// made ahead, on the file pool when the list is long enough.
+void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
+                            const std::function<void(int row, std::string& text)>& use);
+
+// The two above from the last-write time (throwing EConvertError("Invalid argument to date
+// encode") for a file without one); they fit BaseDateReader and BaseDateBatchReader.
+DateTimeValue ReadBaseDateValue(const std::string& fileName);
 void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
                         const std::function<void(int row, std::string& text)>& use);
 

@@ -138,22 +138,23 @@ void FilePool::inOrder(size_t count, const std::function<void(size_t)>& work,
         ++m_generation;
     }
     m_wake.notify_all();
-    const auto finish = [&] {
-        batch.dropped.store(true, std::memory_order_relaxed);
-        std::unique_lock lock(m_mutex);
-        m_batch = nullptr;
-        batch.helpersLeft.wait(lock, [&] { return batch.helpersInside == 0; });
-    };
-    try {
-        for (size_t i = 0; i < count; ++i) {
-            batch.awaitChunk(i / batch.chunk);
-            use(i);
+    // However the uses end (a use may throw), the batch is dropped and every helper has left
+    // it before it goes out of scope.
+    struct Dropping {
+        FilePool& pool;
+        Batch& batch;
+        ~Dropping()
+        {
+            batch.dropped.store(true, std::memory_order_relaxed);
+            std::unique_lock lock(pool.m_mutex);
+            pool.m_batch = nullptr;
+            batch.helpersLeft.wait(lock, [this] { return batch.helpersInside == 0; });
         }
-    } catch (...) {
-        finish();
-        throw;
+    } dropping{*this, batch};
+    for (size_t i = 0; i < count; ++i) {
+        batch.awaitChunk(i / batch.chunk);
+        use(i);
     }
-    finish();
 }
 
 FilePool& PoolFor(bool networkFiles)

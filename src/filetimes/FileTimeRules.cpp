@@ -71,12 +71,9 @@ bool InCalendarRange(int year)
 ExactTimes ChosenTimes(const ExactTimes& all, TimeKinds kinds)
 {
     ExactTimes chosen;
-    if (kinds.creation)
-        chosen.creation = all.creation;
-    if (kinds.lastAccess)
-        chosen.lastAccess = all.lastAccess;
-    if (kinds.lastWrite)
-        chosen.lastWrite = all.lastWrite;
+    for (const auto& row : kTimeKinds)
+        if (kinds[row.kind])
+            chosen[row.kind] = all[row.kind];
     return chosen;
 }
 

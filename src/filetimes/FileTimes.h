@@ -11,6 +11,7 @@
 #include "core/DateTime.h"
 #include "core/FileList.h"
 #include "core/FormatSettings.h"
+#include "filetimes/TimeKinds.h"
 
 // The file system and the clock, as the program needs them. One implementation per
 // platform (posix.cpp, win32.cpp) with the same functions in the same order.
@@ -125,14 +126,6 @@ FileDate ReadFileDate(const FileName& name, OpenFor openFor = OpenFor::Read);
 // whole second; nullopt for a missing file, a folder or one that cannot be queried.
 std::optional<DateFields> ReadBaseDate(const FileName& name);
 
-// The file times that Start writes.
-struct TimeKinds {
-    bool creation = false;
-    bool lastAccess = false;
-    bool lastWrite = true;
-    friend bool operator==(const TimeKinds&, const TimeKinds&) = default;
-};
-
 // Which step of writing a file's times failed.
 enum class WriteFailure { None, Open, SetTime };
 
@@ -143,21 +136,6 @@ enum class WriteFailure { None, Open, SetTime };
 // they were. Never opens the file for writing and never changes its content. On SetTime
 // failure none of the file's times has changed.
 WriteFailure WriteFileTimes(const FileName& name, const DateFields& local, TimeKinds kinds);
-
-// A point in UTC time to the file system's full precision: seconds since 1970-01-01 00:00
-// UTC (negative before) and the nanoseconds after that second.
-struct ExactTime {
-    int64_t seconds = 0;
-    uint32_t nanoseconds = 0; // [0, 999999999]
-    friend bool operator==(const ExactTime&, const ExactTime&) = default;
-};
-
-// Some of a file's three times; a kind that was not asked for, or that the file system does
-// not keep, is absent.
-struct ExactTimes {
-    std::optional<ExactTime> creation, lastAccess, lastWrite;
-    friend bool operator==(const ExactTimes&, const ExactTimes&) = default;
-};
 
 // Which file a name stands for: two names with the same identity are one file (a link, a
 // second spelling of the same path).

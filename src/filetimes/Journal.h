@@ -47,9 +47,6 @@ struct JournalPlace {
 // the later one (rows of one file are written in order: the last one's time stays).
 void MergeEntryOfOneFile(JournalEntry& first, const JournalEntry& later);
 
-// Every kind that some entry writes.
-TimeKinds KindsOf(const std::vector<JournalEntry>& entries);
-
 // A file name as one word of the journal: each byte below 0x21, 0x7F and '%' becomes %XX,
 // every other byte (also one that is no UTF-8) stands as it is.
 std::string EscapeName(std::string_view name);
@@ -68,9 +65,6 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string* error);
 
 // The text of a journal's companion: the times each written file stored, by entry.
 std::string FormatStoredTimes(const Journal& journal);
-// Takes the stored times of a companion's text into the journal and marks it complete;
-// false (the journal left as it was) when the text is damaged or cut off.
-bool ParseStoredTimes(std::string_view text, Journal& journal);
 
 // The path of an entry's file: its name when that is a full path, else the name in the
 // journal's folder.
@@ -105,12 +99,9 @@ std::optional<std::string> WriteJournal(const std::string& folder, const Journal
 std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
                                             const std::string& text, std::string* error);
 
-// Writes the companion of the journal at path: the times the file system stored for each
-// file that Start wrote. False with the reason in *error when it cannot be written; the
-// journal then holds what Start asked for alone.
-bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error);
-
-// The same for a companion's text made already (FormatStoredTimes's).
+// Writes the companion of the journal at path from its text (FormatStoredTimes's): the times
+// the file system stored for each file that Start wrote. False with the reason in *error
+// when it cannot be written; the journal then holds what Start asked for alone.
 bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error);
 
 using EntryVisitor = std::function<void(size_t index, const JournalEntry& entry)>;
@@ -140,14 +131,9 @@ class JournalFileReader {
     size_t m_files = 0, m_stored = 0;
 };
 
-// The whole journal at path (JournalFileReader's entries in memory); nullopt with the
-// reason in *error when it cannot be read or is damaged.
-std::optional<Journal> ReadJournal(const std::string& path, std::string* error);
-
 // Marks a journal as taken back wholly or in part (a marker file beside it).
 bool MarkTakenBack(const std::string& path, TakenBack how, std::string* error);
 TakenBack TakenBackState(const std::string& path);
-bool IsTakenBack(const std::string& path); // wholly
 
 // Removes the journals (with their markers and companions) that are neither among the
 // newest 100 nor younger than 30 days, and every marker or companion whose journal is gone.

@@ -14,14 +14,6 @@ namespace {
 constexpr int64_t kSecond = 1'000'000'000; // nanoseconds
 constexpr int64_t kDay = 86'400 * kSecond;
 
-// The three kinds in journal order, as members of TimeKinds and ExactTimes, with their names.
-constexpr bool TimeKinds::*kKindFlags[] = {&TimeKinds::creation, &TimeKinds::lastAccess,
-                                           &TimeKinds::lastWrite};
-constexpr std::optional<ExactTime> ExactTimes::*kKindTimes[] = {
-    &ExactTimes::creation, &ExactTimes::lastAccess, &ExactTimes::lastWrite};
-constexpr const char* kKindNames[] = {"creation", "last access", "last write"};
-constexpr size_t kLastAccess = 1;
-
 // Nanoseconds from b to a; times lie within a few thousand years, far inside 64 bits.
 int64_t Apart(const ExactTime& a, const ExactTime& b)
 {
@@ -41,11 +33,11 @@ bool Within(const ExactTime& time, const ExactTime& from, int64_t before, int64_
 // Start recorded it, as its disk keeps it (a driver may show a finer time until the volume is
 // unmounted), else what Start asked for within a file system's coarsest rounding (FAT: even
 // seconds, and only the day of the last access).
-bool HoldsStarts(size_t kind, const ExactTime& held, const JournalEntry& entry)
+bool HoldsStarts(TimeKind kind, const ExactTime& held, const JournalEntry& entry)
 {
-    if (entry.stored && (*entry.stored).*kKindTimes[kind])
-        return KeptAsStored(held, *((*entry.stored).*kKindTimes[kind]), kind == kLastAccess);
-    if (kind == kLastAccess)
+    if (entry.stored && (*entry.stored)[kind])
+        return KeptAsStored(held, *(*entry.stored)[kind], kind == TimeKind::LastAccess);
+    if (kind == TimeKind::LastAccess)
         return Within(held, entry.written, kDay, 2 * kSecond);
     return Within(held, entry.written, 2 * kSecond, 2 * kSecond);
 }
@@ -69,19 +61,20 @@ RestoreJudgement JudgeRestore(const JournalEntry& entry, const ExactTimes& held,
                               const TakeBackClock& clock)
 {
     RestoreJudgement judgement;
-    for (size_t k = 0; k < 3; ++k) {
-        const auto& before = entry.before.*kKindTimes[k];
-        const auto& now = held.*kKindTimes[k];
-        if (!(entry.kinds.*kKindFlags[k]) || !before) // nothing known to give back
+    for (const auto& row : kTimeKinds) {
+        const TimeKind k = row.kind;
+        const auto& before = entry.before[k];
+        const auto& now = held[k];
+        if (!entry.kinds[k] || !before) // nothing known to give back
             continue;
         if (now && *now == *before)
             continue;
-        const bool startsOrARead =
-            now && (HoldsStarts(k, *now, entry) || (k == kLastAccess && SetByARead(*now, clock)));
+        const bool startsOrARead = now && (HoldsStarts(k, *now, entry) ||
+                                           (k == TimeKind::LastAccess && SetByARead(*now, clock)));
         TimeKinds& judged = startsOrARead ? judgement.giveBack : judgement.changed;
-        judged.*kKindFlags[k] = true;
+        judged[k] = true;
     }
-    const TimeKinds none{false, false, false};
+    const TimeKinds none = TimeKinds::None();
     judgement.step = judgement.changed != none    ? RestoreStep::ChangedSince
                      : judgement.giveBack != none ? RestoreStep::Restore
                                                   : RestoreStep::AlreadyBack;
@@ -95,9 +88,9 @@ std::string RestoreReportPhrase(const RestoreReport& report)
         break;
     case RestoreFailure::ChangedSince: {
         std::string kinds;
-        for (size_t k = 0; k < 3; ++k)
-            if (report.changed.*kKindFlags[k])
-                kinds += (kinds.empty() ? "" : ", ") + std::string(kKindNames[k]);
+        for (const auto& row : kTimeKinds)
+            if (report.changed[row.kind])
+                kinds += (kinds.empty() ? "" : ", ") + std::string(row.restoreWord);
         return std::string(kChangedSince) + " (" + kinds + "): ";
     }
     case RestoreFailure::Open:
@@ -146,15 +139,15 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
         const OpenFolders folders(names.size(),
                                   [&names](size_t j) -> const std::string& { return names[j]; });
         for (size_t j = 0; j < names.size(); ++j)
-            ReadExactTimes(folders.file(j), {false, false, false}, &identities[named[j]]);
+            ReadExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]]);
         names.clear();
         named.clear();
     };
     const bool read = each(
         [&](size_t, const JournalEntry& entry) {
-            for (size_t k = 0; k < 3; ++k)
-                if (entry.kinds.*kKindFlags[k])
-                    (*kinds).*kKindFlags[k] = true;
+            for (const auto& row : kTimeKinds)
+                if (entry.kinds[row.kind])
+                    (*kinds)[row.kind] = true;
             identities.emplace_back();
             if (NotWritten(header, entry))
                 return;
@@ -201,7 +194,7 @@ bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClo
                  const std::function<void(const TakeBackFile& file)>& visit, std::string* error)
 {
     FilesNamedTwice twice;
-    TimeKinds kinds{false, false, false};
+    TimeKinds kinds = TimeKinds::None();
     if (!FindFilesNamedTwice(header, each, &twice, &kinds, error))
         return false;
     return each(
@@ -225,9 +218,9 @@ namespace {
 RestoreFailure GiveBack(const TakeBackFile& file)
 {
     ExactTimes times;
-    for (size_t k = 0; k < 3; ++k)
-        if (file.judgement.giveBack.*kKindFlags[k])
-            times.*kKindTimes[k] = file.entry.before.*kKindTimes[k];
+    for (const auto& row : kTimeKinds)
+        if (file.judgement.giveBack[row.kind])
+            times[row.kind] = file.entry.before[row.kind];
     switch (WriteExactTimes(file.fullName, times)) {
     case WriteFailure::None:
         return RestoreFailure::None;
@@ -257,7 +250,7 @@ void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportR
         break;
     case RestoreStep::Restore:
     case RestoreStep::ChangedSince:
-        if (judgement.giveBack != TimeKinds{false, false, false})
+        if (judgement.giveBack != TimeKinds::None())
             failure.failure = GiveBack(file);
         if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::Restore) {
             ++counts.restored;
@@ -298,18 +291,18 @@ bool ChangedNothing(const JournalFileReader& journal)
     return journal.header().complete && journal.storedFiles() == 0;
 }
 
-std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, const ReportRestore& report,
-                                              std::string* error)
+std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
+                                              const ReportRestore& report, std::string* error)
 {
     const auto journal = JournalFileReader::Open(path, error);
     if (!journal)
         return std::nullopt;
-    // The clock is read once: a read since Start moved a last access to before this instant.
     const auto counts = TakeBackEntries(
-        journal->header(), [&](const EntryVisitor& visit, std::string* failed) {
+        journal->header(),
+        [&](const EntryVisitor& visit, std::string* failed) {
             return journal->forEach(visit, failed);
         },
-        {journal->header().started, CurrentTime()}, report, error);
+        {journal->header().started, now}, report, error);
     if (!counts)
         return std::nullopt;
     error->clear();

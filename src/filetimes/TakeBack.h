@@ -22,8 +22,8 @@ enum class RestoreStep {
 // The file's kinds as taking back treats them.
 struct RestoreJudgement {
     RestoreStep step = RestoreStep::AlreadyBack;
-    TimeKinds giveBack{false, false, false}; // written back
-    TimeKinds changed{false, false, false};  // left as they are, and reported
+    TimeKinds giveBack = TimeKinds::None(); // written back
+    TimeKinds changed = TimeKinds::None();  // left as they are, and reported
 };
 
 // The two instants that date a read since Start: when the Start began and now.
@@ -51,7 +51,7 @@ inline constexpr const char* kTakeBackUnfinished =
 // One file that was not given back all its times.
 struct RestoreReport {
     RestoreFailure failure = RestoreFailure::None;
-    TimeKinds changed{false, false, false}; // ChangedSince: the kinds left as they are
+    TimeKinds changed = TimeKinds::None(); // ChangedSince: the kinds left as they are
 };
 
 // The phrase that reports a file (then its name): "Changed since Start, left as it is (last
@@ -104,8 +104,9 @@ bool ChangedNothing(const JournalFileReader& journal);
 // partly when files could not be given back their times (a later take-back retries them);
 // nullopt with the reason in *error when the journal cannot be read (nothing is changed
 // then). When the mark cannot be written, *error says why and the counts are still
-// returned; otherwise *error is left empty.
-std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, const ReportRestore& report,
-                                              std::string* error);
+// returned; otherwise *error is left empty. now is the clock as the take-back begins: a read
+// since Start moved a last access to before it.
+std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
+                                              const ReportRestore& report, std::string* error);
 
 } // namespace kairon::filetimes

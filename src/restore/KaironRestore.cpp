@@ -7,5 +7,6 @@
 int main(int argc, char* argv[])
 {
     return kairon::restore::RunRestore(kairon::filetimes::ProgramArguments(argc, argv),
-                                       kairon::filetimes::StateFolder(), std::cout, std::cerr);
+                                       kairon::filetimes::StateFolder(),
+                                       kairon::filetimes::CurrentTime(), std::cout, std::cerr);
 }

@@ -12,5 +12,6 @@ int main(int argc, char* argv[])
     kairon::restore::ConsoleStreamBuf errText(GetStdHandle(STD_ERROR_HANDLE));
     std::ostream out(&outText), err(&errText);
     return kairon::restore::RunRestore(kairon::filetimes::ProgramArguments(argc, argv),
-                                       kairon::filetimes::StateFolder(), out, err);
+                                       kairon::filetimes::StateFolder(),
+                                       kairon::filetimes::CurrentTime(), out, err);
 }

@@ -63,12 +63,9 @@ std::string WhenText(ExactTime time)
 std::string KindsText(TimeKinds kinds)
 {
     std::string text;
-    const std::pair<bool, const char*> names[] = {{kinds.creation, "creation"},
-                                                  {kinds.lastAccess, "last access"},
-                                                  {kinds.lastWrite, "last write"}};
-    for (const auto& [chosen, name] : names)
-        if (chosen)
-            text += (text.empty() ? "" : ", ") + std::string(name);
+    for (const auto& row : kTimeKinds)
+        if (kinds[row.kind])
+            text += (text.empty() ? "" : ", ") + std::string(row.restoreWord);
     return text.empty() ? "no time" : text;
 }
 
@@ -177,7 +174,7 @@ std::string DryRunPhrase(const RestoreJudgement& judgement)
     return kErrorOpening;
 }
 
-int DryRun(const std::string& path, std::ostream& out, std::ostream& err)
+int DryRun(const std::string& path, ExactTime now, std::ostream& out, std::ostream& err)
 {
     std::string error;
     const auto journal = JournalFileReader::Open(path, &error);
@@ -190,8 +187,7 @@ int DryRun(const std::string& path, std::ostream& out, std::ostream& err)
         return journal->forEach(visit, failed);
     };
     if (!journal ||
-        !LookAtFiles(journal->header(), each, {journal->header().started, CurrentTime()}, show,
-                     &error)) {
+        !LookAtFiles(journal->header(), each, {journal->header().started, now}, show, &error)) {
         err << OneLine(path) << ": " << error << '\n';
         return 1;
     }
@@ -203,14 +199,14 @@ int DryRun(const std::string& path, std::ostream& out, std::ostream& err)
     return cannot == 0 ? 0 : 1;
 }
 
-int TakeBack(const std::string& path, std::ostream& out, std::ostream& err)
+int TakeBack(const std::string& path, ExactTime now, std::ostream& out, std::ostream& err)
 {
     std::string error;
     const auto report = [&out](const RestoreReport& failure, const JournalEntry&,
                                const std::string& fullName) {
         out << RestoreReportPhrase(failure) << OneLine(fullName) << '\n';
     };
-    const auto counts = TakeBackJournal(path, report, &error);
+    const auto counts = TakeBackJournal(path, now, report, &error);
     if (!counts) {
         err << OneLine(path) << ": " << error << '\n';
         return 1;
@@ -229,7 +225,7 @@ int TakeBack(const std::string& path, std::ostream& out, std::ostream& err)
 } // namespace
 
 int RunRestore(const std::vector<std::string>& arguments, const std::string& stateFolder,
-               std::ostream& out, std::ostream& err)
+               ExactTime now, std::ostream& out, std::ostream& err)
 {
     bool dryRun = false;
     std::vector<std::string> rest;
@@ -256,7 +252,7 @@ int RunRestore(const std::vector<std::string>& arguments, const std::string& sta
     const auto path = JournalNamed(rest[0], stateFolder, out, err);
     if (!path)
         return 1;
-    return dryRun ? DryRun(*path, out, err) : TakeBack(*path, out, err);
+    return dryRun ? DryRun(*path, now, out, err) : TakeBack(*path, now, out, err);
 }
 
 } // namespace kairon::restore

@@ -111,7 +111,7 @@ class TForm1 : public behaviour::ProgramWindow {
     std::vector<Control> m_controls;
     std::array<std::unique_ptr<SpinEdit>, 12> m_spins;
     std::array<HWND, 6> m_componentBoxes{};
-    std::array<HWND, 3> m_timeKindBoxes{};
+    std::array<HWND, filetimes::kTimeKinds.size()> m_timeKindBoxes{}; // by kind
     std::unique_ptr<PreviewList> m_list;
     std::unique_ptr<AccessibleNames> m_accessibleNames;
     HWND m_lastFocus = nullptr;

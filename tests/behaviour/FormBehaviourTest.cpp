@@ -14,6 +14,7 @@
 #include "core/NameLength.h"
 #include "filetimes/FileDates.h"
 #include "filetimes/FileTimes.h"
+#include "filetimes/JournalDetail.h"
 #include "filetimes/TakeBack.h"
 #include "support/Dates.h"
 #include "support/FakeEnvironment.h"
@@ -95,6 +96,8 @@ TEST_F(FormBehaviourTest, AnIncrementChangeChecksItsComponentAndRecomputesTwice)
     EXPECT_TRUE(view.checked[2]);
     EXPECT_EQ(view.focus, "2 start");
     EXPECT_EQ(reads, 6); // two passes over three rows
+    EXPECT_EQ(environment.sources,
+              (std::vector<filetimes::BaseDateFrom>(6, filetimes::BaseDateFrom::LastWrite)));
     EXPECT_EQ(NewDates()[2], "2019/05/05 10:15:42");
 
     reads = 0;
@@ -222,6 +225,26 @@ TEST_F(FormBehaviourTest, StartIsEnabledWhileAnyTimeKindIsChecked)
     EXPECT_TRUE(view.startEnabled);
 }
 
+// Each box stands for its own kind: Start writes exactly the kinds whose boxes are checked.
+TEST_F(FormBehaviourTest, StartWritesTheKindsOfTheCheckedBoxes)
+{
+    environment.state = "";
+    rows.assign({});
+    for (const auto& row : filetimes::kTimeKinds) {
+        SCOPED_TRACE(row.caption);
+        view.timeKinds = filetimes::TimeKinds::None();
+        view.timeKinds[row.kind] = true;
+        behaviour.StartButtonClick();
+        ASSERT_FALSE(environment.startedKinds.empty());
+        const filetimes::TimeKinds kinds = environment.startedKinds.back();
+        for (const auto& other : filetimes::kTimeKinds)
+            EXPECT_EQ(kinds[other.kind], other.kind == row.kind) << other.caption;
+    }
+    view.timeKinds = {true, false, true};
+    behaviour.StartButtonClick();
+    EXPECT_EQ(environment.startedKinds.back(), (filetimes::TimeKinds{true, false, true}));
+}
+
 TEST_F(FormBehaviourTest, TheCommandLineCheck)
 {
     EXPECT_FALSE(behaviour.CheckCommandLine({}));
@@ -277,6 +300,9 @@ TEST_F(FormBehaviourTest, PassesReadTheFilesAheadWhenTheWindowCan)
     EXPECT_EQ(batches, 2);
     EXPECT_TRUE(view.errors.empty());
     EXPECT_EQ(NewDates()[1], "2003/01/01 00:00:00");
+    // Both passes read from the window's source: the last write.
+    EXPECT_EQ(services.sources,
+              (std::vector<filetimes::BaseDateFrom>(2, filetimes::BaseDateFrom::LastWrite)));
 }
 
 TEST_F(FormBehaviourTest, ANameTooLongToOpenIsShortenedInItsBox)

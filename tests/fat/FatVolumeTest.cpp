@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/JournalDetail.h"
 #include "filetimes/TakeBack.h"
 #include "support/FileFixture.h"
 #include "support/StartOnFiles.h"
@@ -114,7 +115,7 @@ TEST_F(FatVolumeTest, AStartIsTakenBackToWhatTheVolumeHeld)
 
     Texts taken;
     const auto counts = TakeBackJournal(
-        journal,
+        journal, CurrentTime(),
         [&](const RestoreReport& failure, const JournalEntry& entry, const std::string&) {
             taken.push_back(RestoreReportPhrase(failure) + entry.name);
         },

@@ -11,6 +11,7 @@
 
 #include "core/Recoding.h"
 #include "filetimes/FilePool.h"
+#include "filetimes/JournalDetail.h"
 #include "support/Dates.h"
 #include "support/RecordingListener.h"
 #include "support/SystemFiles.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filetimes/JournalDetail.h"
 #include "support/TempFolder.h"
 
 namespace kairon::filetimes {

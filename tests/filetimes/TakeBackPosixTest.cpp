@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/JournalDetail.h"
 #include "restore/RestoreCommand.h"
 #include "support/Dates.h"
 #include "support/SystemFiles.h"
@@ -49,7 +50,8 @@ TEST_F(TakeBackPosixTest, AStartKilledHalfwayIsTakenBackByTheRestoreCommand)
     EXPECT_EQ(HeldBy("e"), before.at("e"));
 
     std::ostringstream out, err;
-    EXPECT_EQ(restore::RunRestore({"last"}, stateFolder(), out, err), 0) << out.str() << err.str();
+    EXPECT_EQ(restore::RunRestore({"last"}, stateFolder(), CurrentTime(), out, err), 0)
+        << out.str() << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(out.str(), "3 restored, 2 already as before, 0 left as they are, 0 could not be restored.\n");
     EXPECT_EQ(HeldByAll({"a", "b\nc", "d", "e", "f"}), before);

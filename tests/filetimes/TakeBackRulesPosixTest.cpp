@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/JournalDetail.h"
 #include "support/FileFixture.h"
 #include "support/TakeBackFolder.h"
 

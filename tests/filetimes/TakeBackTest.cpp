@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/JournalDetail.h"
 #include "support/Dates.h"
 #include "support/SystemFiles.h"
 #include "support/TakeBackFolder.h"

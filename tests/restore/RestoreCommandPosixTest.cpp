@@ -14,6 +14,7 @@
 
 #include "filetimes/FileDates.h"
 #include "filetimes/Journal.h"
+#include "filetimes/JournalDetail.h"
 #include "support/FileFixture.h"
 #include "support/RestoreCommandFolder.h"
 
@@ -120,7 +121,7 @@ TEST_F(RestoreCommandPosixTest, WithoutJournalsOrAFolderItSaysSo)
     EXPECT_EQ(err, "No journals in " + stateFolder() + ".\n");
 
     std::ostringstream outText, errText;
-    EXPECT_EQ(RunRestore({"last"}, "", outText, errText), 1);
+    EXPECT_EQ(RunRestore({"last"}, "", CurrentTime(), outText, errText), 1);
     EXPECT_EQ(errText.str().rfind("There is no folder for Kairon's journals: ", 0), 0u)
         << errText.str();
 

@@ -11,6 +11,7 @@
 
 #include "filetimes/FileDates.h"
 #include "filetimes/Journal.h"
+#include "filetimes/JournalDetail.h"
 #include "support/Dates.h"
 #include "support/RestoreCommandFolder.h"
 #include "support/SystemFiles.h"
@@ -93,6 +94,71 @@ TEST_F(RestoreCommandTest, LastTakesBackTheNewestNotTakenBack)
     EXPECT_EQ(LastWrite("a"), original);
     EXPECT_EQ(Run({"last"}), 1);
     EXPECT_NE(err.find("taken back already"), std::string::npos) << err;
+}
+
+// A journal as Kairon 1.1.2 wrote it (its companion too) is listed, judged and taken back
+// as it was then: the kinds' words in the header and in the take-back's reports are the same.
+TEST_F(RestoreCommandTest, AJournalWrittenByAnEarlierKaironIsTakenBack)
+{
+    for (const char* name : {"a", "b", "c"})
+        MakeFile(name);
+    const ExactTime written = At(1420070400); // 2015-01-01 00:00:00 UTC
+    SetHeld("a", written, written);
+    SetHeld("b", written, At(1300000000));
+    SetHeld("c", written, At(1));
+    const std::string name = "20150101T000000.000000000Z.journal";
+    const std::string journal = stateFolder() + PathSeparator() + name;
+    std::filesystem::create_directories(stateFolder());
+    std::ofstream(journal, std::ios::binary)
+        << "kairon-journal 1\nstarted 1420070399.500000000\nfolder "
+        << EscapeName(folder().string())
+        << "\nkinds creation last-access last-write\nfiles 3\n"
+           "1420070400.000000000 ? 1293836400.000000100 1325372400.000000200 a\n"
+           "1420070400.000000000 - 1293836400.000000100 - b\n"
+           "1420070400.000000000 ? 1293836400.000000100 1325372400.000000200 c\n";
+    std::ofstream(journal + ".stored", std::ios::binary)
+        << "kairon-stored 1\nfiles 3\n"
+           "0 - 1420070400.000000000 1420070400.000000000\n"
+           "1 - 1420070400.000000000 -\n"
+           "2 - 1420070400.000000000 1420070400.000000000\n";
+    const std::string here = folder().string() + PathSeparator();
+
+    ASSERT_EQ(Run({}), 0);
+    EXPECT_NE(out.find(name + "  "), std::string::npos) << out;
+    EXPECT_NE(out.find("  3 files  creation, last access, last write  not taken back\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Run({name}), 0);
+    EXPECT_EQ(out, "Changed since Start, left as it is (last write): " + here + "c\n" +
+                       "2 restored, 0 already as before, 1 left as they are, 0 could not be "
+                       "restored.\n");
+    EXPECT_EQ(HeldBy("a").access, At(1293836400, 100));
+    EXPECT_EQ(HeldBy("a").write, At(1325372400, 200));
+    EXPECT_EQ(HeldBy("b").access, At(1293836400, 100));
+    EXPECT_EQ(HeldBy("b").write, At(1300000000));
+    EXPECT_EQ(HeldBy("c").access, At(1293836400, 100));
+    EXPECT_EQ(HeldBy("c").write, At(1));
+    EXPECT_TRUE(IsTakenBack(journal));
+}
+
+// A last access a read has moved since Start is given back when the read lies before the
+// command's clock (within a day), and is a change by something else when it lies later.
+TEST_F(RestoreCommandTest, AReadSinceStartIsToldByTheClockTheCommandIsHanded)
+{
+    MakeFile("a");
+    const std::string journal = StartOnFiles(
+        {"a"}, "2015/01/01 00:00:00", TimeKinds{false, true, true}, stateFolder(), Reporter());
+    const std::string name = std::filesystem::path(journal).filename().string();
+    const ExactTime later = At(CurrentTime().seconds + 5 * 86400);
+    SetHeld("a", later, LastWrite("a"));
+    const std::string here = folder().string() + PathSeparator();
+
+    EXPECT_EQ(Run({"--dry-run", name}), 0);
+    EXPECT_EQ(out, "Changed since Start, left as it is (last access): " + here +
+                       "a\nNothing was changed (dry run).\n");
+    clock = later;
+    EXPECT_EQ(Run({"--dry-run", name}), 0);
+    EXPECT_EQ(out, "Would restore " + here + "a\nNothing was changed (dry run).\n");
 }
 
 TEST_F(RestoreCommandTest, DryRunSaysWhatItWouldDoAndChangesNothing)

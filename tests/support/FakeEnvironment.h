@@ -23,7 +23,11 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     std::optional<std::string> state;
     // Replaces the reads of the files' BaseDates; with `ahead` set, the passes read ahead.
     std::function<DateTimeValue(const std::string&)> baseDate;
+    // The source of each read of a BaseDate or batch of them, in order.
+    std::vector<filetimes::BaseDateFrom> sources;
     BaseDateBatchReader ahead;
+    // The kinds each Start was handed, as it asked for them.
+    std::vector<filetimes::TimeKinds> startedKinds;
     // Each prune as it was asked for: the folder and the time.
     std::vector<std::pair<std::string, filetimes::ExactTime>> prunes;
 
@@ -33,18 +37,28 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     filetimes::ExactTime now() override { return clock ? *clock : SystemEnvironment::now(); }
     uint32_t randomSeed() override { return seed; }
     std::string stateFolder() override { return state ? *state : SystemEnvironment::stateFolder(); }
-    DateTimeValue readBaseDate(const std::string& name) override
+    DateTimeValue readBaseDate(filetimes::BaseDateFrom from, const std::string& name) override
     {
-        return baseDate ? baseDate(name) : SystemEnvironment::readBaseDate(name);
+        sources.push_back(from);
+        return baseDate ? baseDate(name) : SystemEnvironment::readBaseDate(from, name);
     }
     bool readsAhead() const override { return ahead || !baseDate; }
-    void readBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
+    void readBaseDatesAhead(filetimes::BaseDateFrom from, const PreviewRows& rows,
+                            const RowRecoder& make,
                             const std::function<void(int, std::string&)>& use) override
     {
+        sources.push_back(from);
         if (ahead)
             ahead(rows, make, use);
         else
-            SystemEnvironment::readBaseDatesAhead(rows, make, use);
+            SystemEnvironment::readBaseDatesAhead(from, rows, make, use);
+    }
+    void applyDates(PreviewRows& rows, const std::function<filetimes::TimeKinds()>& kinds,
+                    const FormatSettings& format, const filetimes::JournalPlace& place,
+                    const filetimes::ReportFailure& report, std::string* journalPath) override
+    {
+        startedKinds.push_back(kinds());
+        SystemEnvironment::applyDates(rows, kinds, format, place, report, journalPath);
     }
     void pruneJournals(const std::string& folder, filetimes::ExactTime time) override
     {

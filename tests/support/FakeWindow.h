@@ -24,7 +24,7 @@ class FakeView : public ProgramWindow {
     std::array<bool, 6> checked{};
     std::array<std::array<std::string, 2>, 6> texts{};
     std::array<std::array<bool, 2>, 6> tabStops{};
-    std::array<bool, 3> timeKinds{false, true, false};
+    filetimes::TimeKinds timeKinds; // the window's first choice
     bool startEnabled = true;
     int selected = 0;
     std::string focus = "none";
@@ -79,7 +79,7 @@ class FakeView : public ProgramWindow {
     {
         focus = std::to_string(Index(c)) + (f == Field::Start ? " start" : " increment");
     }
-    bool isTimeKindChecked(TimeKind k) const override { return timeKinds[static_cast<size_t>(k)]; }
+    bool isTimeKindChecked(TimeKind k) const override { return timeKinds[k]; }
     void setStartEnabled(bool enabled) override { startEnabled = enabled; }
     int selectedRow() const override { return selected; }
     void selectRow(int row) override { selected = row; }
@@ -128,7 +128,7 @@ class FakeView : public ProgramWindow {
             return;
         }
         if (control.role == ControlRole::TimeKindBox)
-            timeKinds[static_cast<size_t>(control.timeKind)] ^= true;
+            timeKinds[control.timeKind] ^= true;
         form->ControlEvent(name);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,17 +29,20 @@ class RestoreCommandFolder : public TempFolderTest {
         return StartOnFiles(names, newDates, {}, stateFolder(), Reporter());
     }
 
-    // Runs the command; its exit code, and what it printed in out and err.
+    // Runs the command at the clock's time (now when none is set); its exit code, and what
+    // it printed in out and err.
     int Run(const Texts& arguments)
     {
         std::ostringstream outText, errText;
-        const int code = restore::RunRestore(arguments, stateFolder(), outText, errText);
+        const int code = restore::RunRestore(
+            arguments, stateFolder(), clock.value_or(filetimes::CurrentTime()), outText, errText);
         out = outText.str();
         err = errText.str();
         return code;
     }
 
     std::string out, err;
+    std::optional<filetimes::ExactTime> clock;
 };
 
 } // namespace kairon::support

@@ -61,7 +61,8 @@ class TakeBackFolderTest : public TempFolderTest {
     filetimes::TakeBackCounts TakeBack(const std::string& journal)
     {
         std::string error;
-        const auto counts = filetimes::TakeBackJournal(journal, RestoreReporter(), &error);
+        const auto counts = filetimes::TakeBackJournal(journal, filetimes::CurrentTime(),
+                                                       RestoreReporter(), &error);
         EXPECT_TRUE(counts.has_value()) << error;
         EXPECT_EQ(error, "");
         return counts.value_or(filetimes::TakeBackCounts{});

@@ -106,7 +106,7 @@ TEST_F(FileDatesWin32Test, TakeBackRefreshShowsTheDatesOfAFileHeldOpenWithoutSha
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     std::string error;
     const auto counts = TakeBackJournal(
-        journal,
+        journal, CurrentTime(),
         [&](const RestoreReport&, const JournalEntry& entry, const std::string&) {
             reports.push_back("not taken back: " + entry.name);
         },

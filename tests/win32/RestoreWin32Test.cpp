@@ -9,6 +9,7 @@
 
 #include "filetimes/FileDates.h"
 #include "filetimes/Journal.h"
+#include "filetimes/JournalDetail.h"
 #include "restore/ConsoleStream.h"
 #include "support/Dates.h"
 #include "win32/Win32Files.h"
@@ -78,7 +79,8 @@ class RestoreWin32Test : public Win32FolderTest {
     int Run(const Texts& arguments)
     {
         std::ostringstream outText, errText;
-        const int code = RunRestore(arguments, Utf8(folder()), outText, errText);
+        const int code =
+            RunRestore(arguments, Utf8(folder()), filetimes::CurrentTime(), outText, errText);
         out = outText.str();
         err = errText.str();
         return code;

@@ -1,0 +1,406 @@
+#include "filetimes/Journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "filetimes/JournalDetail.h"
+
+// Journals on disk: written, read, listed, marked as taken back and pruned.
+namespace kairon::filetimes {
+namespace {
+
+using namespace journal;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kExtension = ".journal";
+constexpr std::string_view kTakenBackSuffix = ".taken-back";
+constexpr std::string_view kPartlyTakenBackSuffix = ".partly-taken-back";
+// The companion: what the file system stored for each written file.
+constexpr std::string_view kStoredSuffix = ".stored";
+
+// Paths of the state folder are UTF-8 on every platform.
+fs::path PathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The journal's file name: its UTC start, "20240105T103012.123456789Z", and a counter
+// when that name is taken.
+std::string StampOf(ExactTime time)
+{
+    return UtcText(time, "%04d%02u%02uT%02d%02d%02d") + '.' +
+           std::string(9 - std::to_string(time.nanoseconds).size(), '0') +
+           std::to_string(time.nanoseconds) + 'Z';
+}
+
+// The start of a journal from its file name; nullopt for a file that is no journal.
+std::optional<ExactTime> StartOfName(std::string_view name)
+{
+    using namespace std::chrono;
+    if (name.size() < 26 + kExtension.size() || !name.ends_with(kExtension))
+        return std::nullopt;
+    const std::string_view stamp = name.substr(0, 26), rest = name.substr(26);
+    if (stamp[8] != 'T' || stamp[15] != '.' || stamp[25] != 'Z' || !Digits(stamp.substr(0, 8)) ||
+        !Digits(stamp.substr(9, 6)) || !Digits(stamp.substr(16, 9)))
+        return std::nullopt;
+    const std::string_view counter = rest.substr(0, rest.size() - kExtension.size());
+    if (!counter.empty() && (counter[0] != '-' || !Digits(counter.substr(1))))
+        return std::nullopt;
+    const year_month_day date{year{Number(stamp.substr(0, 4))},
+                              month{unsigned(Number(stamp.substr(4, 2)))},
+                              day{unsigned(Number(stamp.substr(6, 2)))}};
+    if (!date.ok())
+        return std::nullopt;
+    const auto second = sys_days{date} + hours{Number(stamp.substr(9, 2))} +
+                        minutes{Number(stamp.substr(11, 2))} + seconds{Number(stamp.substr(13, 2))};
+    return ExactTime{second.time_since_epoch().count(),
+                     static_cast<uint32_t>(Number(stamp.substr(16, 9)))};
+}
+
+// A file read a line at a time, holding one piece of it and no more than one line.
+class LineFile {
+  public:
+    enum class Next { Line, End, Damaged };
+
+    explicit LineFile(const std::string& path)
+    {
+        // Only a plain file: a FIFO named as a journal would block the open.
+        std::error_code failed;
+        if (fs::is_regular_file(PathOf(path), failed))
+            m_in.open(PathOf(path), std::ios::binary);
+    }
+
+    bool isOpen() const { return m_in.is_open(); }
+
+    // The next line, without its line break, in *line (valid until the next call).
+    Next next(std::string_view* line, std::string* error)
+    {
+        for (;;) {
+            const size_t end = m_buffer.find('\n', m_start);
+            if (end != std::string::npos) {
+                *line = std::string_view(m_buffer).substr(m_start, end - m_start);
+                m_start = end + 1;
+                return Next::Line;
+            }
+            m_buffer.erase(0, m_start);
+            m_start = 0;
+            if (m_buffer.size() > kMaxLine) {
+                *error = "A line of the journal is longer than any journal writes.";
+                return Next::Damaged;
+            }
+            char piece[64 * 1024];
+            m_in.read(piece, sizeof piece);
+            const auto count = static_cast<size_t>(m_in.gcount());
+            if (count == 0 && m_buffer.empty())
+                return Next::End;
+            if (count == 0) {
+                *error = kNoLineBreak;
+                return Next::Damaged;
+            }
+            m_buffer.append(piece, count);
+        }
+    }
+
+  private:
+    std::ifstream m_in;
+    std::string m_buffer;
+    size_t m_start = 0;
+};
+
+// ForEachLine over a file.
+template <class Take> bool ForEachFileLine(const std::string& path, Take&& take, std::string* error)
+{
+    LineFile file(path);
+    if (!file.isOpen()) {
+        *error = "Cannot open file \"" + path + "\".";
+        return false;
+    }
+    std::string_view line;
+    for (;;) {
+        switch (file.next(&line, error)) {
+        case LineFile::Next::Line:
+            if (!take(line))
+                return false;
+            continue;
+        case LineFile::Next::End:
+            return true;
+        case LineFile::Next::Damaged:
+            return false;
+        }
+    }
+}
+
+// The companion of a journal read alongside its entries: the stored times of entry after
+// entry, in order.
+class StoredCursor {
+  public:
+    StoredCursor(const std::string& path, size_t entries) : m_file(path), m_parser(entries)
+    {
+        advance();
+        advance(); // past the header
+        advance();
+    }
+
+    // The stored times of the entry, when the companion names it.
+    std::optional<ExactTimes> timesOf(size_t entry)
+    {
+        if (!m_entry || *m_entry != entry)
+            return std::nullopt;
+        std::optional<ExactTimes> times = m_times;
+        advance();
+        return times;
+    }
+
+  private:
+    void advance()
+    {
+        std::string_view line;
+        std::string ignored;
+        m_entry.reset();
+        if (m_file.isOpen() && m_file.next(&line, &ignored) == LineFile::Next::Line)
+            m_parser.take(line, &m_entry, &m_times);
+    }
+
+    LineFile m_file;
+    StoredParser m_parser;
+    std::optional<size_t> m_entry;
+    ExactTimes m_times;
+};
+
+} // namespace
+
+std::vector<JournalFile> ListJournals(const std::string& folder)
+{
+    std::vector<JournalFile> journals;
+    std::error_code error;
+    for (fs::directory_iterator it(PathOf(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = Utf8Of(it->path().filename());
+        const auto started = StartOfName(name);
+        if (!started || !it->is_regular_file(error))
+            continue;
+        const std::string path = Utf8Of(it->path());
+        journals.push_back({path, *started, TakenBackState(path)});
+    }
+    std::sort(journals.begin(), journals.end(), [](const JournalFile& a, const JournalFile& b) {
+        if (a.started.seconds != b.started.seconds)
+            return a.started.seconds < b.started.seconds;
+        if (a.started.nanoseconds != b.started.nanoseconds)
+            return a.started.nanoseconds < b.started.nanoseconds;
+        return std::make_pair(a.path.size(), a.path) < std::make_pair(b.path.size(), b.path);
+    });
+    return journals;
+}
+
+std::optional<JournalSummary> ReadJournalSummary(const std::string& path)
+{
+    JournalSummary summary;
+    size_t line = 0;
+    bool whole = false;
+    std::string ignored;
+    ForEachFileLine(
+        path,
+        [&](std::string_view text) {
+            std::string_view value;
+            ++line;
+            if (line == 4 && TakeField(text, "kinds", &value))
+                if (const auto kinds = ParseKinds(value))
+                    summary.kinds = *kinds;
+            if (line == kHeaderLines && TakeField(text, "files", &value) && Digits(value))
+                summary.files = Number(value), whole = true;
+            return line < kHeaderLines;
+        },
+        &ignored);
+    if (!whole)
+        return std::nullopt;
+    return summary;
+}
+
+std::optional<std::string> WriteJournal(const std::string& folder, const Journal& journal,
+                                        std::string* error)
+{
+    return WriteJournalText(folder, journal.started, FormatJournal(journal), error);
+}
+
+std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
+                                            const std::string& text, std::string* error)
+{
+    if (folder.empty()) {
+        *error = "There is no folder for the program's state (no home folder).";
+        return std::nullopt;
+    }
+    std::error_code made;
+    if (fs::create_directories(PathOf(folder), made) && !made)
+        fs::permissions(PathOf(folder), fs::perms::owner_all, made);
+    if (made) {
+        *error = "Cannot make the folder \"" + folder + "\". " + made.message();
+        return std::nullopt;
+    }
+    const std::string stamp = StampOf(started);
+    // Two Starts in the same instant get a counter.
+    for (int counter = 0; counter < 100; ++counter) {
+        const std::string name =
+            stamp + (counter == 0 ? "" : "-" + std::to_string(counter)) + std::string(kExtension);
+        const std::string path = Utf8Of(PathOf(folder) / PathOf(name));
+        std::error_code ignored;
+        if (fs::exists(PathOf(path), ignored))
+            continue;
+        if (!WriteNewFileDurably(path, text, error))
+            return std::nullopt;
+        return path;
+    }
+    *error = "Too many journals started at " + stamp + ".";
+    return std::nullopt;
+}
+
+bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error)
+{
+    return WriteStoredTimesText(path, FormatStoredTimes(journal), error);
+}
+
+bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error)
+{
+    return WriteNewFileDurably(path + std::string(kStoredSuffix), text, error);
+}
+
+std::optional<JournalFileReader> JournalFileReader::Open(const std::string& path,
+                                                         std::string* error)
+{
+    JournalParser parser(error, [](size_t, JournalEntry&&) {});
+    if (!ForEachFileLine(
+            path, [&](std::string_view line) { return parser.take(line); }, error))
+        return std::nullopt;
+    auto header = parser.finish();
+    if (!header)
+        return std::nullopt;
+    JournalFileReader reader;
+    reader.m_path = path;
+    reader.m_files = parser.files();
+    // A companion cut off by a crash is no record: the journal stands alone then.
+    StoredParser stored(reader.m_files);
+    std::string ignored;
+    const auto take = [&](std::string_view line) {
+        std::optional<size_t> entry;
+        ExactTimes times;
+        return stored.take(line, &entry, &times);
+    };
+    header->complete =
+        ForEachFileLine(path + std::string(kStoredSuffix), take, &ignored) && stored.whole();
+    reader.m_stored = header->complete ? stored.files() : 0;
+    reader.m_header = std::move(*header);
+    return reader;
+}
+
+bool JournalFileReader::forEach(const EntryVisitor& visit, std::string* error) const
+{
+    std::optional<StoredCursor> stored;
+    if (m_header.complete)
+        stored.emplace(m_path + std::string(kStoredSuffix), m_files);
+    JournalParser parser(error, [&](size_t index, JournalEntry&& entry) {
+        if (stored)
+            entry.stored = stored->timesOf(index);
+        visit(index, entry);
+    });
+    return ForEachFileLine(
+               m_path, [&](std::string_view line) { return parser.take(line); }, error) &&
+           parser.finish().has_value();
+}
+
+std::optional<Journal> ReadJournal(const std::string& path, std::string* error)
+{
+    const auto reader = JournalFileReader::Open(path, error);
+    if (!reader)
+        return std::nullopt;
+    Journal journal = reader->header();
+    const bool read = reader->forEach(
+        [&](size_t, const JournalEntry& entry) { journal.entries.push_back(entry); }, error);
+    if (!read)
+        return std::nullopt;
+    return journal;
+}
+
+bool MarkTakenBack(const std::string& path, TakenBack how, std::string* error)
+{
+    std::error_code ignored;
+    const TakenBack now = TakenBackState(path);
+    if (now == how || now == TakenBack::Wholly || how == TakenBack::No)
+        return true;
+    const std::string_view suffix =
+        how == TakenBack::Wholly ? kTakenBackSuffix : kPartlyTakenBackSuffix;
+    if (!WriteNewFileDurably(path + std::string(suffix), "", error))
+        return false;
+    if (how == TakenBack::Wholly)
+        fs::remove(PathOf(path + std::string(kPartlyTakenBackSuffix)), ignored);
+    return true;
+}
+
+TakenBack TakenBackState(const std::string& path)
+{
+    std::error_code ignored;
+    if (fs::exists(PathOf(path + std::string(kTakenBackSuffix)), ignored))
+        return TakenBack::Wholly;
+    if (fs::exists(PathOf(path + std::string(kPartlyTakenBackSuffix)), ignored))
+        return TakenBack::Partly;
+    return TakenBack::No;
+}
+
+bool IsTakenBack(const std::string& path)
+{
+    return TakenBackState(path) == TakenBack::Wholly;
+}
+
+namespace {
+
+// Removes a journal with everything beside it that belongs to it.
+void RemoveJournal(const std::string& path)
+{
+    std::error_code ignored;
+    for (const auto suffix : {kTakenBackSuffix, kPartlyTakenBackSuffix, kStoredSuffix})
+        fs::remove(PathOf(path + std::string(suffix)), ignored);
+    fs::remove(PathOf(path), ignored);
+}
+
+// Removes the markers and companions whose journal is gone (removed by hand, say).
+void PruneOrphans(const std::string& folder)
+{
+    std::error_code error;
+    std::vector<fs::path> orphans;
+    for (fs::directory_iterator it(PathOf(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = Utf8Of(it->path().filename());
+        for (const auto suffix : {kTakenBackSuffix, kPartlyTakenBackSuffix, kStoredSuffix}) {
+            const std::string journal = name.substr(0, name.size() - suffix.size());
+            std::error_code ignored;
+            if (name.ends_with(suffix) && StartOfName(journal) &&
+                !fs::exists(it->path().parent_path() / PathOf(journal), ignored))
+                orphans.push_back(it->path());
+        }
+    }
+    for (const auto& orphan : orphans)
+        fs::remove(orphan, error);
+}
+
+} // namespace
+
+void PruneJournals(const std::string& folder, ExactTime now)
+{
+    constexpr size_t kKeptNewest = 100;
+    constexpr int64_t kKeptSeconds = 30 * 24 * 60 * 60;
+    const auto journals = ListJournals(folder);
+    for (size_t i = 0; i + kKeptNewest < journals.size(); ++i)
+        if (now.seconds - journals[i].started.seconds >= kKeptSeconds)
+            RemoveJournal(journals[i].path);
+    PruneOrphans(folder);
+}
+
+} // namespace kairon::filetimes
