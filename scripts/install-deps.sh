@@ -32,6 +32,10 @@ packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 # The FAT volume test (tests/fat): mkfs.vfat makes its vfat image where the kernel has vfat;
 # elsewhere the FUSE layer above stands in.
 packages+=(dosfstools)
+# The driver volume tests (tests/drivers) mount volumes through Debian's own FUSE drivers:
+# FAT32 (fusefat), exFAT (exfat-fuse, made by exfatprogs), NTFS (ntfs-3g, with mkntfs), an
+# SSH share (sshfs to an sshd of the test's own); getfattr (attr) reads NTFS's creation time.
+packages+=(fusefat exfat-fuse exfatprogs ntfs-3g sshfs openssh-server attr)
 # The 32-bit Windows build. Its tests need wine32:i386, which is not installed here: on a
 # kernel without 32-bit support (as on this project's machines) its loader cannot start,
 # and once installed the wine command takes that loader and no Windows program runs at all.

@@ -1,6 +1,7 @@
 #include "behaviour/FormBehaviour.h"
 
 #include <array>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -150,6 +151,17 @@ void FormBehaviour::showBox(const std::string& text)
     m_view.showMessage(text);
 }
 
+FailureBoxes FormBehaviour::failureBoxes()
+{
+    return FailureBoxes(
+        [this](const std::string& text) { showBox(text); },
+        [this](const std::string& text) {
+            const OpenBox open(m_boxesOpen);
+            return m_view.showFailure(text);
+        },
+        [this](const std::string& text) { showBox(text); });
+}
+
 void FormBehaviour::showErrorBox(const std::string& text)
 {
     const OpenBox open(m_boxesOpen);
@@ -217,17 +229,22 @@ void FormBehaviour::StartButtonClick()
                                           m_view.isTimeKindChecked(TimeKind::LastAccess),
                                           m_view.isTimeKindChecked(TimeKind::LastWrite)};
         const auto kinds = [chosen] { return chosen; };
-        const auto report = [this](const std::string& text) { showBox(text); };
-        // The journal is kept even when a New date ends the action after some files.
+        FailureBoxes boxes = failureBoxes();
+        const auto report = [&boxes](const std::string& text) { boxes.report(text); };
         std::string journal;
+        // The journal is kept and the failures not shown are listed even when a New date
+        // ends the action after some files; then the action ends as that date asked.
+        std::exception_ptr failure;
         try {
             const filetimes::JournalPlace place{m_environment.stateFolder(), m_environment.now()};
             m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal);
         } catch (...) {
-            keepJournal(journal);
-            throw;
+            failure = std::current_exception();
         }
         keepJournal(journal);
+        boxes.finish();
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 
@@ -255,13 +272,15 @@ bool FormBehaviour::UndoLastStart()
 
 void FormBehaviour::takeBack(const std::string& journal)
 {
-    const auto report = [this](const filetimes::RestoreReport& failure,
-                               const filetimes::JournalEntry& entry, const std::string&) {
-        showBox(filetimes::RestoreReportPhrase(failure) +
-                ShownName(entry.name, m_environment.pathStyle()));
+    FailureBoxes boxes = failureBoxes();
+    const auto report = [this, &boxes](const filetimes::RestoreReport& failure,
+                                       const filetimes::JournalEntry& entry, const std::string&) {
+        boxes.report(filetimes::RestoreReportPhrase(failure) +
+                     ShownName(entry.name, m_environment.pathStyle()));
     };
     std::string error;
     const auto counts = m_environment.takeBackJournal(journal, report, &error);
+    boxes.finish();
     if (!error.empty())
         showBox((counts ? "The journal could not be marked as taken back: "
                         : "The journal of that Start cannot be read: ") +
@@ -336,15 +355,15 @@ void FormBehaviour::PreviewListViewClick()
     react([this] { LoadStartValues(); });
 }
 
-void FormBehaviour::PreviewListViewKeyDown(int key, bool ctrl)
+void FormBehaviour::PreviewListViewKeyDown(Key key, bool ctrl)
 {
     react([this, key, ctrl] {
         const int count = m_rows.count();
         const int selected = m_view.selectedRow();
-        if (ctrl && key == kVirtualKeyUp) {
+        if (ctrl && key == Key::Up) {
             if (count > 1 && selected > 0)
                 MoveRowUp();
-        } else if (ctrl && key == kVirtualKeyDown) {
+        } else if (ctrl && key == Key::Down) {
             if (count > 1 && selected >= 0 && selected < count - 1)
                 MoveRowDown();
         } else {

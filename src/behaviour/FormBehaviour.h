@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "behaviour/Environment.h"
 #include "behaviour/FormDesign.h"
 #include "behaviour/FormView.h"
+#include "behaviour/FailureBoxes.h"
 #include "behaviour/GuardedView.h"
+#include "behaviour/Keys.h"
 #include "core/FormatSettings.h"
 #include "core/PreviewRows.h"
 #include "core/Random.h"
@@ -17,11 +20,6 @@
 // The window's behaviour without a toolkit: every reaction of the main window under its
 // own name. A window creates its controls and hands their events in here.
 namespace kairon::behaviour {
-
-// The virtual-key codes of Up and Down, the only keys the list's key-down reaction tells
-// apart; a window hands any other key in as some other code (0 will do).
-inline constexpr int kVirtualKeyUp = 0x26;
-inline constexpr int kVirtualKeyDown = 0x28;
 
 // The error box's text: a full stop appended unless the message is empty or already
 // ends in a character up to the full stop.
@@ -58,9 +56,26 @@ class FormBehaviour : private ComponentSettings {
     bool UndoLastStart();
     void CloseClick();
     void PreviewListViewClick();
-    // key: a virtual-key code (only VK_UP 0x26 and VK_DOWN 0x28 are told apart).
-    void PreviewListViewKeyDown(int key, bool ctrl);
+    // The list's key-down, before the list's own handling of the key (only Up and Down
+    // are told apart).
+    void PreviewListViewKeyDown(Key key, bool ctrl);
     void FormKeyPress(char32_t key);
+
+    // The user's act on the control of that name in the design (a check box's change of
+    // state, a button's press, a click in the list, a field's change of text): runs the
+    // control's reaction above; nothing for a control without one.
+    void ControlEvent(std::string_view name);
+
+    // A key going down in the window, before the focused control sees it; true when it is
+    // used up and the control must not see it. Ctrl+Z takes back a Start (a held key only
+    // once); Ctrl+Shift+Z does nothing, since the window has no redo; Enter, with Shift or
+    // without, presses a focused button.
+    bool KeyDown(const KeyStroke& key);
+    // A typed character, before the focused control sees it; true when it is used up. With
+    // Alt it is an access key (a character above the space; Alt+Space is the system's): the
+    // control whose caption marks it acts, or the window beeps. Without Alt it is an access
+    // key while a check box or a button has the focus, and otherwise reaches FormKeyPress.
+    bool CharacterTyped(char32_t character, bool alt);
 
   private:
     void react(const std::function<void()>& reaction);
@@ -72,9 +87,13 @@ class FormBehaviour : private ComponentSettings {
     void MoveRowUp();
     void MoveRowDown();
     void toggleAutoUpdate();
+    bool pressFocusedButton();
+    bool takeAccessKey(char32_t character);
     // A message box, during which reactions are dropped.
     void showBox(const std::string& text);
     void showErrorBox(const std::string& text);
+    // The boxes of one pass's per-file failures, of which the user may stop the rest.
+    FailureBoxes failureBoxes();
     void keepJournal(const std::string& journal);
     void takeBack(const std::string& journal);
     RecodingInputs recodingInputs(const ComponentSettings& settings) const;

@@ -156,6 +156,38 @@ const ControlDesign* FindControl(std::string_view name)
     return nullptr;
 }
 
+namespace {
+
+template <class Matches> const std::string& NameOfFirst(const Matches& matches)
+{
+    const auto& design = FormDesign();
+    return std::find_if(design.begin(), design.end(), matches)->name;
+}
+
+} // namespace
+
+const std::string& ComponentBoxName(Component component)
+{
+    return NameOfFirst([component](const ControlDesign& c) {
+        return c.role == ControlRole::ComponentBox && c.component == component;
+    });
+}
+
+const std::string& FieldName(Component component, Field field)
+{
+    return NameOfFirst([component, field](const ControlDesign& c) {
+        return c.role == ControlRole::ComponentField && c.component == component &&
+               c.field == field;
+    });
+}
+
+const std::string& TimeKindBoxName(TimeKind kind)
+{
+    return NameOfFirst([kind](const ControlDesign& c) {
+        return c.role == ControlRole::TimeKindBox && c.timeKind == kind;
+    });
+}
+
 Size InitialWindowSize(Size desktop, Size minimum)
 {
     const auto percent = [](int value, int share) {

@@ -98,6 +98,11 @@ const std::vector<ControlDesign>& FormDesign();
 // The control of that name; nullptr for another name.
 const ControlDesign* FindControl(std::string_view name);
 
+// The names of a component's check box and fields, and of a time kind's check box.
+const std::string& ComponentBoxName(Component component);
+const std::string& FieldName(Component component, Field field);
+const std::string& TimeKindBoxName(TimeKind kind);
+
 // The size the window opens at: 70 % of the desktop's width and 60 % of its height (halves
 // rounded away from zero), never below the minimum.
 Size InitialWindowSize(Size desktop, Size minimum);

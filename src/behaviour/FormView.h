@@ -42,12 +42,30 @@ class FormView {
 
     // A modal message box with the application title and an OK button.
     virtual void showMessage(const std::string& text) = 0;
+    // A later per-file failure of a pass: the same box with a second button that shows no
+    // more of them in this pass; true when the user chose it. Without one of its own, the
+    // window shows the plain box.
+    virtual bool showFailure(const std::string& text)
+    {
+        showMessage(text);
+        return false;
+    }
     // The default error box: the same with an error icon.
     virtual void showErrorBox(const std::string& text) = 0;
     // Asks the message loop to end.
     virtual void endProgram() = 0;
     // The system's beep.
     virtual void beep() = 0;
+
+    // The controls by their names in the design (FormDesign).
+    // The control that has the keyboard focus; empty when no control of the window has it.
+    virtual std::string focusedControl() const = 0;
+    virtual bool isControlEnabled(const std::string& name) const = 0;
+    // Gives the control the keyboard focus as its access key does (a field selects its text).
+    virtual void focusControl(const std::string& name) = 0;
+    // Clicks the control as the user does: a check box changes its state, a button is
+    // pressed; the window hands the click back to the behaviour (ControlEvent).
+    virtual void clickControl(const std::string& name) = 0;
 };
 
 } // namespace kairon::behaviour

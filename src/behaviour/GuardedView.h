@@ -34,6 +34,8 @@ class GuardedView {
     std::string fieldText(Component c, Field f) const { return m_view.fieldText(c, f); }
     bool isTimeKindChecked(TimeKind kind) const { return m_view.isTimeKindChecked(kind); }
     int selectedRow() const { return m_view.selectedRow(); }
+    std::string focusedControl() const { return m_view.focusedControl(); }
+    bool isControlEnabled(const std::string& name) const { return m_view.isControlEnabled(name); }
 
     void setChecked(Component c, bool checked) { guard([&] { m_view.setChecked(c, checked); }); }
     void setFieldText(Component c, Field f, const std::string& text)
@@ -53,9 +55,17 @@ class GuardedView {
         guard([&] { m_view.setAutoUpdatingCaption(caption); });
     }
     void showMessage(const std::string& text) { guard([&] { m_view.showMessage(text); }); }
+    bool showFailure(const std::string& text)
+    {
+        bool stop = false;
+        guard([&] { stop = m_view.showFailure(text); });
+        return stop;
+    }
     void showErrorBox(const std::string& text) { guard([&] { m_view.showErrorBox(text); }); }
     void endProgram() { guard([&] { m_view.endProgram(); }); }
     void beep() { guard([&] { m_view.beep(); }); }
+    void focusControl(const std::string& name) { guard([&] { m_view.focusControl(name); }); }
+    void clickControl(const std::string& name) { guard([&] { m_view.clickControl(name); }); }
 
   private:
     template <class Call> void guard(const Call& call)

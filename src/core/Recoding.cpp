@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/ScopeExit.h"
+
 namespace kairon {
 namespace {
 
@@ -196,28 +198,23 @@ void RandomizePreview(PreviewRows& rows, const RecodingInputs& inputs, RandomGen
     const auto make = [&](int i, DateTimeValue base) {
         RandomGenerator own;
         own.seed(startState[static_cast<size_t>(i)]);
-        try {
-            const DateTimeValue value = RecodeRandom(base, settings, inputs.format, own);
-            endState[static_cast<size_t>(i)] = own.state();
-            return FormatPreviewDate(value, inputs.format);
-        } catch (...) {
-            endState[static_cast<size_t>(i)] = own.state();
-            throw;
-        }
+        // Where the row leaves the generator, whether it is made or fails.
+        const ScopeExit keepEnd([&] { endState[static_cast<size_t>(i)] = own.state(); });
+        return FormatPreviewDate(RecodeRandom(base, settings, inputs.format, own), inputs.format);
     };
     size_t next = 0; // the row whose text comes next, or whose error ends the pass
-    try {
-        ForEachRecoded(rows, inputs, make, [&](int i, std::string& text) {
-            rows.setNewDate(i, std::move(text));
-            next = static_cast<size_t>(i) + 1;
-        });
-    } catch (...) {
-        if (next < count)
-            random.seed(endState[next]);
-        throw;
-    }
-    if (count > 0)
-        random.seed(endState[count - 1]);
+    bool finished = false;
+    // The generator goes on from where the pass left it: after the last row, or where the
+    // row whose error ended the pass failed.
+    const ScopeExit resume([&] {
+        if (finished ? count > 0 : next < count)
+            random.seed(endState[finished ? count - 1 : next]);
+    });
+    ForEachRecoded(rows, inputs, make, [&](int i, std::string& text) {
+        rows.setNewDate(i, std::move(text));
+        next = static_cast<size_t>(i) + 1;
+    });
+    finished = true;
 }
 
 } // namespace kairon

@@ -92,4 +92,39 @@ bool HeldAsWritten(int64_t heldSecond, int64_t writtenSecond)
     return heldSecond >= writtenSecond - 2 && heldSecond <= writtenSecond + 2;
 }
 
+bool HoldsAsked(const ExactTimes& asked, const ExactTimes& held, ReadBackRule rule)
+{
+    const auto holds = [rule](const std::optional<ExactTime>& want,
+                              const std::optional<ExactTime>& have, bool lastAccess) {
+        if (!want)
+            return true;
+        if (!have)
+            return false;
+        if (rule == ReadBackRule::Exact || *have == *want)
+            return *have == *want;
+        return HeldAsWritten(have->seconds, want->seconds) ||
+               (lastAccess && KeptAsStored(*have, *want, true));
+    };
+    return holds(asked.creation, held.creation, false) &&
+           holds(asked.lastAccess, held.lastAccess, true) &&
+           holds(asked.lastWrite, held.lastWrite, false);
+}
+
+bool KeptAsStored(const ExactTime& held, const ExactTime& stored, bool lastAccess)
+{
+    constexpr int64_t kSecond = 1'000'000'000;
+    const int64_t below = (stored.seconds - held.seconds) * kSecond +
+                          (int64_t{stored.nanoseconds} - int64_t{held.nanoseconds});
+    if (below == 0)
+        return true;
+    // A coarser time lies below the stored one, at its own step: 10 ms or 2 s, or (FAT's
+    // last access) the start of a day in any zone, a whole minute.
+    if (below < 0 || held.seconds < stored.seconds - kSecondsPerDay)
+        return false;
+    if (below < 2 * kSecond && held.nanoseconds % 10'000'000 == 0)
+        return true;
+    return lastAccess && below < kSecondsPerDay * kSecond && held.nanoseconds == 0 &&
+           held.seconds % 60 == 0;
+}
+
 } // namespace kairon::filetimes

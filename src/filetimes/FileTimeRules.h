@@ -51,4 +51,21 @@ bool SurelyHeld(int64_t utcSecond);
 // which counts as held.
 bool HeldAsWritten(int64_t heldSecond, int64_t writtenSecond);
 
+// How a write judges the times it reads back against the ones it asked for.
+enum class ReadBackRule {
+    Exact,        // each as asked (times the file held before, given back)
+    StartsSecond, // a whole second as a file system keeps it: FAT's even second (within 2 s),
+                  // and the day alone of a last access
+};
+
+// True when every time present in asked is held as the rule allows; a time asked for that
+// held lacks is not held.
+bool HoldsAsked(const ExactTimes& asked, const ExactTimes& held, ReadBackRule rule);
+
+// True when a time the file holds now is the one it stored for Start (stored), as the file
+// system keeps it on its disk: exFAT shows the odd second of a last access until it is
+// unmounted and then keeps the even one below, exFAT keeps 10 ms, FAT the day of a last
+// access.
+bool KeptAsStored(const ExactTime& held, const ExactTime& stored, bool lastAccess);
+
 } // namespace kairon::filetimes

@@ -232,7 +232,8 @@ FileDate RefreshedFileDate(const FileName& name, const StoredTimes& stored);
 
 // Writes each time that is present into the named file exactly, the others stay; Open when
 // the file fails the open test of WriteFileTimes, SetTime when a time could not be written
-// (also a creation time the file system does not keep).
+// (also a creation time the file system does not keep) or does not read back exactly, and
+// then the file keeps the times it had.
 WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times);
 
 // True when the platform can set a file's creation time only on some file systems.

@@ -38,12 +38,13 @@ bool Within(const ExactTime& time, const ExactTime& from, int64_t before, int64_
 }
 
 // Whether a time holds what Start left in that kind: what the file system stored, when the
-// Start recorded it, else what Start asked for within a file system's coarsest rounding
-// (FAT: even seconds, and only the day of the last access).
+// Start recorded it, as its disk keeps it (a driver may show a finer time until the volume is
+// unmounted), else what Start asked for within a file system's coarsest rounding (FAT: even
+// seconds, and only the day of the last access).
 bool HoldsStarts(size_t kind, const ExactTime& held, const JournalEntry& entry)
 {
     if (entry.stored && (*entry.stored).*kKindTimes[kind])
-        return held == *((*entry.stored).*kKindTimes[kind]);
+        return KeptAsStored(held, *((*entry.stored).*kKindTimes[kind]), kind == kLastAccess);
     if (kind == kLastAccess)
         return Within(held, entry.written, kDay, 2 * kSecond);
     return Within(held, entry.written, 2 * kSecond, 2 * kSecond);

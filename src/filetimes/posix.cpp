@@ -185,18 +185,6 @@ const char* ReadCreationAttribute(const std::string& name, FileTimeRecord* value
     return nullptr;
 }
 
-// Sets the creation time through the file system's attribute; *attribute and *previous
-// keep what was there, so that a later failure can put it back.
-bool SetCreationTime(const std::string& name, time_t seconds, const char** attribute,
-                     FileTimeRecord* previous)
-{
-    *attribute = ReadCreationAttribute(name, previous);
-    if (*attribute == nullptr)
-        return false;
-    const FileTimeRecord bytes = EncodeFileTime({seconds, 0});
-    return setxattr(name.c_str(), *attribute, bytes.data(), bytes.size(), 0) == 0;
-}
-
 ExactTime ExactOf(const struct timespec& time)
 {
     return {static_cast<int64_t>(time.tv_sec), static_cast<uint32_t>(time.tv_nsec)};
@@ -213,41 +201,37 @@ ExactTimes TimesOf(const std::string& name, const struct stat& info, TimeKinds k
     return times;
 }
 
-struct timespec ExactOrOmit(const std::optional<ExactTime>& time)
+struct timespec TimespecOf(ExactTime time)
 {
     struct timespec value {};
-    value.tv_sec = time ? static_cast<time_t>(time->seconds) : 0;
-    value.tv_nsec = time ? static_cast<long>(time->nanoseconds) : UTIME_OMIT;
+    value.tv_sec = static_cast<time_t>(time.seconds);
+    value.tv_nsec = static_cast<long>(time.nanoseconds);
     return value;
 }
 
-struct timespec TimeOrOmit(bool chosen, time_t seconds)
-{
-    struct timespec value {};
-    value.tv_sec = chosen ? seconds : 0;
-    value.tv_nsec = chosen ? 0 : UTIME_OMIT;
-    return value;
-}
-
-// A file's last-access and last-write times before a write, which a failure puts back.
+// A file's last-access and last-write times before a write: the kinds the write does not
+// change are given them, and a failure puts them back.
 struct PreviousTimes {
     struct timespec access, write;
 };
 
-// Puts the chosen last-access and last-write times back as they were (before).
-void PutBackTimes(const FileName& name, TimeKinds kinds, const PreviousTimes& before)
+// The pair of times utimensat gets: each time present, the others as the file held them
+// (before). Never UTIME_OMIT: the FUSE drivers of FAT and exFAT accept a change that leaves
+// one time alone and store nothing, and sshfs fills the time left alone with the time now.
+std::array<struct timespec, 2> BothTimes(const ExactTimes& times, const PreviousTimes& before)
 {
-    if (!kinds.lastAccess && !kinds.lastWrite)
-        return;
-    struct timespec previous[2] = {before.access, before.write};
-    if (!kinds.lastAccess)
-        previous[0].tv_nsec = UTIME_OMIT;
-    if (!kinds.lastWrite)
-        previous[1].tv_nsec = UTIME_OMIT;
+    return {times.lastAccess ? TimespecOf(*times.lastAccess) : before.access,
+            times.lastWrite ? TimespecOf(*times.lastWrite) : before.write};
+}
+
+// Puts the last-access and last-write times back as they were (before).
+void PutBackTimes(const FileName& name, const PreviousTimes& before)
+{
+    const struct timespec previous[2] = {before.access, before.write};
     utimensat(FolderOf(name), name.own(), previous, 0);
 }
 
-// Puts back the creation-time attribute that SetCreationTime found (none: nothing to do).
+// Puts back the creation-time attribute that a write found (none: nothing to do).
 void PutBackCreationTime(const std::string& name, const char* attribute,
                          const FileTimeRecord& previous)
 {
@@ -255,72 +239,145 @@ void PutBackCreationTime(const std::string& name, const char* attribute,
         setxattr(name.c_str(), attribute, previous.data(), previous.size(), 0);
 }
 
-// True when the file holds the times just written (as HeldAsWritten tells); otherwise they
-// are put back as they were (before) so that a date is never silently replaced by another.
-bool KeptAsWritten(const FileName& name, time_t seconds, TimeKinds kinds,
-                   const PreviousTimes& before)
+// ntfs-3g's times of a file in one attribute, each a Windows file time: creation, last
+// write, last access (and the record's change time, which is never written).
+constexpr const char* kNtfsTimesAttribute = "system.ntfs_times";
+constexpr size_t kNtfsTimesWritten = 24;
+using NtfsTimes = std::array<unsigned char, 32>;
+
+bool ReadNtfsTimes(const std::string& name, NtfsTimes* value)
 {
-    if (SurelyHeld(seconds))
-        return true;
-    struct stat after;
-    if (fstatat(FolderOf(name), name.own(), &after, 0) != 0)
-        return true;
-    if ((!kinds.lastAccess || HeldAsWritten(after.st_atim.tv_sec, seconds)) &&
-        (!kinds.lastWrite || HeldAsWritten(after.st_mtim.tv_sec, seconds)))
-        return true;
-    PutBackTimes(name, kinds, before);
-    return false;
+    const ssize_t size = getxattr(name.c_str(), kNtfsTimesAttribute, value->data(), value->size());
+    return size >= static_cast<ssize_t>(kNtfsTimesWritten);
 }
 
-// Writes the UTC second into the chosen times of a file that has passed the open test;
-// every failure puts back what was there (before), since a file system may apply a change
-// and still report a failure: a failed file keeps all its times.
-WriteFailure SetTimes(const FileName& name, time_t seconds, TimeKinds kinds,
-                      const PreviousTimes& before)
+ExactTimes TimesOfNtfs(const NtfsTimes& value)
 {
+    ExactTimes times;
+    std::optional<ExactTime>* kinds[] = {&times.creation, &times.lastWrite, &times.lastAccess};
+    for (size_t k = 0; k < 3; ++k) {
+        FileTimeRecord record;
+        std::copy_n(value.begin() + static_cast<ptrdiff_t>(8 * k), 8, record.begin());
+        *kinds[k] = DecodeFileTime(record);
+    }
+    return times;
+}
+
+// What ntfs-3g is given: each time present, the others as they are (held).
+NtfsTimes NtfsTimesOf(const ExactTimes& times, const NtfsTimes& held)
+{
+    NtfsTimes value = held;
+    const std::optional<ExactTime>* kinds[] = {&times.creation, &times.lastWrite,
+                                               &times.lastAccess};
+    for (size_t k = 0; k < 3; ++k)
+        if (*kinds[k]) {
+            const FileTimeRecord record = EncodeFileTime(**kinds[k]);
+            std::copy(record.begin(), record.end(), value.begin() + static_cast<ptrdiff_t>(8 * k));
+        }
+    return value;
+}
+
+bool WriteNtfsTimes(const std::string& name, const NtfsTimes& value)
+{
+    return setxattr(name.c_str(), kNtfsTimesAttribute, value.data(), kNtfsTimesWritten, 0) == 0;
+}
+
+// The times present written through ntfs-3g's one attribute, all at once: once a creation
+// time is set through its own attribute, ntfs-3g keeps a later change of the other times
+// in its cache only, and the disk never gets it. Read back and judged by rule; a failure
+// puts back what was there (previous).
+WriteFailure WriteNtfsFileTimes(const std::string& name, const ExactTimes& times,
+                                const NtfsTimes& previous, ReadBackRule rule, ExactTimes* held)
+{
+    NtfsTimes after{};
+    if (WriteNtfsTimes(name, NtfsTimesOf(times, previous)) && ReadNtfsTimes(name, &after) &&
+        HoldsAsked(times, TimesOfNtfs(after), rule)) {
+        *held = TimesOfNtfs(after);
+        return WriteFailure::None;
+    }
+    WriteNtfsTimes(name, previous);
+    return WriteFailure::SetTime;
+}
+
+// What the file holds after a write: its last-access and last-write times, and its
+// creation time from attribute (none: not read).
+std::optional<ExactTimes> ReadBack(const FileName& name, const char* attribute)
+{
+    struct stat after;
+    if (fstatat(FolderOf(name), name.own(), &after, 0) != 0)
+        return std::nullopt;
+    ExactTimes held{std::nullopt, ExactOf(after.st_atim), ExactOf(after.st_mtim)};
+    FileTimeRecord creation{};
+    if (attribute != nullptr &&
+        getxattr(name.whole().c_str(), attribute, creation.data(), creation.size()) == 8)
+        held.creation = DecodeFileTime(creation);
+    return held;
+}
+
+// Writes each time present into a file that has passed the open test, the others keep
+// what they hold (before). Unless known says the file system keeps them as written, they are
+// read back and judged by rule, and *held gets what the file holds. Every failure puts back
+// what was there, since a file system may apply a change and still report a failure, or
+// report success and store nothing: a failed file keeps all its times.
+WriteFailure WriteTimes(const FileName& name, const ExactTimes& times, const PreviousTimes& before,
+                        bool known, ReadBackRule rule, std::optional<ExactTimes>* held)
+{
+    NtfsTimes ntfs{};
+    if (!name.folder().plainLocal && ReadNtfsTimes(name.whole(), &ntfs))
+        return WriteNtfsFileTimes(name.whole(), times, ntfs, rule, &held->emplace());
     const char* attribute = nullptr;
     FileTimeRecord previousCreation{};
-    if (kinds.creation && !SetCreationTime(name.whole(), seconds, &attribute, &previousCreation)) {
-        PutBackCreationTime(name.whole(), attribute, previousCreation);
+    if (times.creation && (attribute = ReadCreationAttribute(name.whole(), &previousCreation)) ==
+                              nullptr)
         return WriteFailure::SetTime;
-    }
-    const struct timespec times[2] = {TimeOrOmit(kinds.lastAccess, seconds),
-                                      TimeOrOmit(kinds.lastWrite, seconds)};
-    if (utimensat(FolderOf(name), name.own(), times, 0) != 0) {
+    // A creation time alone needs no utimensat, which with times given asks to be the owner.
+    const auto both = BothTimes(times, before);
+    if ((times.lastAccess || times.lastWrite) &&
+        utimensat(FolderOf(name), name.own(), both.data(), 0) != 0) {
         // Gone since it passed the open test: what that test would say now.
         const bool gone = errno == ENOENT || errno == ENOTDIR;
-        PutBackTimes(name, kinds, before);
-        PutBackCreationTime(name.whole(), attribute, previousCreation);
+        PutBackTimes(name, before);
         return gone ? WriteFailure::Open : WriteFailure::SetTime;
     }
-    if (KeptAsWritten(name, seconds, kinds, before))
+    // The creation time comes last, as on ntfs-3g without its attribute of all times.
+    const FileTimeRecord creation = EncodeFileTime(times.creation.value_or(ExactTime{}));
+    const bool created = !times.creation || setxattr(name.whole().c_str(), attribute,
+                                                     creation.data(), creation.size(), 0) == 0;
+    if (created && known)
         return WriteFailure::None;
+    if (created) {
+        *held = ReadBack(name, attribute);
+        if (*held && HoldsAsked(times, **held, rule))
+            return WriteFailure::None;
+        held->reset();
+    }
+    if (times.lastAccess || times.lastWrite)
+        PutBackTimes(name, before);
     PutBackCreationTime(name.whole(), attribute, previousCreation);
     return WriteFailure::SetTime;
 }
 
-// What a file holds after SetTimes wrote the second into its chosen times: read back where
-// the file system may have rounded or moved it, else what was written and the plan's.
-StoredTimes StoredAfterWrite(const FileName& name, time_t seconds, TimeKinds kinds,
-                             const PlannedWrite& plan)
+// Writes the UTC second into the chosen times of a file that has passed the open test, as
+// WriteTimes does; only a plain local disk within its exact range needs no read-back.
+WriteFailure SetTimes(const FileName& name, time_t seconds, TimeKinds kinds,
+                      const PreviousTimes& before, std::optional<ExactTimes>* held)
 {
     const ExactTime written{static_cast<int64_t>(seconds), 0};
-    StoredTimes stored{{}, kinds.lastWrite ? written : plan.lastWrite};
-    ExactTime lastAccess = written;
-    const bool known = name.folder().plainLocal && SurelyHeld(seconds) && !kinds.creation;
-    struct stat info;
-    if (!known && fstatat(FolderOf(name), name.own(), &info, 0) == 0) {
-        stored.lastWrite = ExactOf(info.st_mtim);
-        lastAccess = ExactOf(info.st_atim);
-    }
-    FileTimeRecord creation{};
-    if (kinds.creation && ReadCreationAttribute(name.whole(), &creation) != nullptr)
-        stored.chosen.creation = DecodeFileTime(creation);
-    if (kinds.lastAccess)
-        stored.chosen.lastAccess = lastAccess;
-    if (kinds.lastWrite)
-        stored.chosen.lastWrite = stored.lastWrite;
-    return stored;
+    const bool known = name.folder().plainLocal && SurelyHeld(seconds);
+    return WriteTimes(name, ChosenTimes({written, written, written}, kinds), before, known,
+                      ReadBackRule::StartsSecond, held);
+}
+
+// What a file holds after SetTimes wrote the second into its chosen times: what it read
+// back, else what was written and the plan's.
+StoredTimes StoredAfterWrite(time_t seconds, TimeKinds kinds, const PlannedWrite& plan,
+                             const std::optional<ExactTimes>& held)
+{
+    const ExactTime written{static_cast<int64_t>(seconds), 0};
+    if (!held)
+        return {ChosenTimes({written, written, written}, kinds),
+                kinds.lastWrite ? written : plan.lastWrite};
+    return {ChosenTimes(*held, kinds), held->lastWrite.value_or(plan.lastWrite)};
 }
 
 // The last-write time of a stat'ed file as a FileDate.
@@ -332,14 +389,6 @@ FileDate DateOf(const struct stat& info)
     if (!InCalendarRange(local.tm_year + 1900))
         return {ReadFailure::ToCalendar, {}};
     return {ReadFailure::None, FieldsOf(local, info.st_mtim.tv_nsec)};
-}
-
-struct timespec TimespecOf(ExactTime time)
-{
-    struct timespec value {};
-    value.tv_sec = static_cast<time_t>(time.seconds);
-    value.tv_nsec = static_cast<long>(time.nanoseconds);
-    return value;
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -452,7 +501,8 @@ WriteFailure WriteFileTimes(const FileName& name, const DateFields& local, TimeK
     const auto seconds = ToUtcSeconds(local, info.st_mtim.tv_sec);
     if (!seconds)
         return WriteFailure::SetTime;
-    return SetTimes(name, *seconds, kinds, {info.st_atim, info.st_mtim});
+    std::optional<ExactTimes> held;
+    return SetTimes(name, *seconds, kinds, {info.st_atim, info.st_mtim}, &held);
 }
 
 std::optional<ExactTimes> ReadExactTimes(const FileName& name, TimeKinds kinds,
@@ -496,10 +546,11 @@ WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, T
     if (!plan.written)
         return WriteFailure::SetTime;
     const auto seconds = static_cast<time_t>(plan.written->seconds);
-    const WriteFailure failure =
-        SetTimes(name, seconds, kinds, {TimespecOf(plan.lastAccess), TimespecOf(plan.lastWrite)});
+    std::optional<ExactTimes> held;
+    const WriteFailure failure = SetTimes(
+        name, seconds, kinds, {TimespecOf(plan.lastAccess), TimespecOf(plan.lastWrite)}, &held);
     if (failure == WriteFailure::None)
-        *stored = StoredAfterWrite(name, seconds, kinds, plan);
+        *stored = StoredAfterWrite(seconds, kinds, plan, held);
     return failure;
 }
 
@@ -522,24 +573,11 @@ WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
     struct stat info;
     if (!MayOpen(name, OpenFor::Write, &info))
         return WriteFailure::Open;
-    // The creation time follows the rule of WriteFileTimes: only where the file system
-    // keeps one; the previous value is kept to undo it when the other times fail.
-    const char* attribute = nullptr;
-    FileTimeRecord previousCreation{};
-    if (times.creation) {
-        attribute = ReadCreationAttribute(name, &previousCreation);
-        const FileTimeRecord bytes = EncodeFileTime(*times.creation);
-        if (attribute == nullptr ||
-            setxattr(name.c_str(), attribute, bytes.data(), bytes.size(), 0) != 0)
-            return WriteFailure::SetTime;
-    }
-    const struct timespec values[2] = {ExactOrOmit(times.lastAccess), ExactOrOmit(times.lastWrite)};
-    if ((!times.lastAccess && !times.lastWrite) ||
-        utimensat(AT_FDCWD, name.c_str(), values, 0) == 0)
-        return WriteFailure::None;
-    if (attribute != nullptr)
-        setxattr(name.c_str(), attribute, previousCreation.data(), previousCreation.size(), 0);
-    return WriteFailure::SetTime;
+    // Times the file held before are given back exactly, and read back on every file system:
+    // a take-back counts a file as given back only when it holds them.
+    std::optional<ExactTimes> held;
+    return WriteTimes(name, times, {info.st_atim, info.st_mtim}, false, ReadBackRule::Exact,
+                      &held);
 }
 
 bool CreationTimeLimited()

@@ -340,43 +340,36 @@ bool SetChosenTimes(HANDLE file, const FileTimes& times, TimeKinds kinds)
                        kinds.lastWrite ? &times.lastWrite : nullptr) != 0;
 }
 
-// Whether every file system holds a UTC time as written (to FAT's two seconds): from
-// 1980-01-01 00:00 until the 32-bit seconds of 1970 end in 2038.
-bool SurelyHeld(const FILETIME& utc)
+// The three times an open file holds; nullopt when they cannot be read.
+std::optional<ExactTimes> HeldTimes(HANDLE file)
 {
-    constexpr int64_t kSecond = 10'000'000; // ticks
-    constexpr int64_t kFrom = (315532800 + kFileTimeEpochOffset) * kSecond;
-    constexpr int64_t kUntil = (2147483647 + kFileTimeEpochOffset) * kSecond;
-    const auto ticks = static_cast<int64_t>(TicksOf(utc));
-    return ticks >= kFrom && ticks < kUntil;
+    FILETIME creation, access, write;
+    if (!GetFileTime(file, &creation, &access, &write))
+        return std::nullopt;
+    return ExactTimes{ExactOf(creation), ExactOf(access), ExactOf(write)};
 }
 
-// True when the open file holds the time just written in each chosen kind. A file system
-// that cannot hold a date (a share backed by ext4 before 1901-12-13, FAT before 1980) may
-// move it to one it can and report success; read back, such a date is told apart.
-bool HeldAsWritten(HANDLE file, const FILETIME& utc, TimeKinds kinds)
+// True when the open file holds the times asked for in each kind present, as the rule
+// judges them, read back on every volume: a local NTFS, FAT or exFAT volume keeps what it is
+// given (FAT to its two seconds, and the day of a last access), but a share may report
+// success and store nothing, or move a date it cannot hold. *held gets what it holds.
+bool HoldsAsked(HANDLE file, const ExactTimes& asked, ReadBackRule rule,
+                std::optional<ExactTimes>* held)
 {
-    if (SurelyHeld(utc))
-        return true;
-    FileTimes held;
-    if (!GetFileTime(file, &held.creation, &held.lastAccess, &held.lastWrite))
-        return false;
-    constexpr int64_t kRounding = 2 * 10'000'000; // FAT keeps even seconds
-    const auto holds = [&utc](const FILETIME& time) {
-        const int64_t apart = static_cast<int64_t>(TicksOf(time) - TicksOf(utc));
-        return apart >= -kRounding && apart <= kRounding;
-    };
-    return (!kinds.creation || holds(held.creation)) &&
-           (!kinds.lastAccess || holds(held.lastAccess)) &&
-           (!kinds.lastWrite || holds(held.lastWrite));
+    *held = HeldTimes(file);
+    return *held && HoldsAsked(asked, **held, rule);
 }
 
 // Writes the UTC time into the chosen kinds of an open file and checks that it holds them;
 // every failure puts back what was there (before), since a file system may apply a change
 // and still report a failure: a failed file keeps all its times.
-bool SetTimesHeld(HANDLE file, const FILETIME& utc, TimeKinds kinds, const FileTimes& before)
+bool SetTimesHeld(HANDLE file, const FILETIME& utc, TimeKinds kinds, const FileTimes& before,
+                  std::optional<ExactTimes>* held)
 {
-    if (SetChosenTimes(file, {utc, utc, utc}, kinds) && HeldAsWritten(file, utc, kinds))
+    const ExactTime written = ExactOf(utc);
+    if (SetChosenTimes(file, {utc, utc, utc}, kinds) &&
+        HoldsAsked(file, ChosenTimes({written, written, written}, kinds),
+                   ReadBackRule::StartsSecond, held))
         return true;
     SetChosenTimes(file, before, kinds);
     return false;
@@ -482,8 +475,9 @@ WriteFailure WriteFileTimes(const FileName& name, const DateFields& local, TimeK
     const auto utc = ToUtcFileTime(local, before.lastWrite);
     if (!utc)
         return WriteFailure::SetTime;
-    return SetTimesHeld(file.get(), *utc, kinds, before) ? WriteFailure::None
-                                                         : WriteFailure::SetTime;
+    std::optional<ExactTimes> held;
+    return SetTimesHeld(file.get(), *utc, kinds, before, &held) ? WriteFailure::None
+                                                                : WriteFailure::SetTime;
 }
 
 std::optional<ExactTimes> ReadExactTimes(const FileName& name, TimeKinds kinds,
@@ -546,20 +540,12 @@ WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, T
     const FileTimes before{FileTimeOf(plan.before.creation.value_or(ExactTime{})),
                            FileTimeOf(plan.lastAccess), FileTimeOf(plan.lastWrite)};
     const FILETIME utc = FileTimeOf(*plan.written);
-    if (!SetTimesHeld(file, utc, kinds, before))
-        return WriteFailure::SetTime;
     // Read back through the open handle, which costs no second open: FAT rounds.
-    FILETIME creation, access, write;
-    if (!GetFileTime(file, &creation, &access, &write))
-        creation = access = write = utc;
-    stored->lastWrite = ExactOf(write);
-    stored->chosen = {};
-    if (kinds.creation)
-        stored->chosen.creation = ExactOf(creation);
-    if (kinds.lastAccess)
-        stored->chosen.lastAccess = ExactOf(access);
-    if (kinds.lastWrite)
-        stored->chosen.lastWrite = stored->lastWrite;
+    std::optional<ExactTimes> readBack;
+    if (!SetTimesHeld(file, utc, kinds, before, &readBack))
+        return WriteFailure::SetTime;
+    stored->lastWrite = *readBack->lastWrite;
+    stored->chosen = ChosenTimes(*readBack, kinds);
     return WriteFailure::None;
 }
 
@@ -582,17 +568,22 @@ WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
     const FileHandle file(OpenForTimes(name));
     if (!file.valid())
         return WriteFailure::Open;
-    FILETIME creation{}, access{}, write{};
-    if (times.creation)
-        creation = FileTimeOf(*times.creation);
-    if (times.lastAccess)
-        access = FileTimeOf(*times.lastAccess);
-    if (times.lastWrite)
-        write = FileTimeOf(*times.lastWrite);
-    const bool written =
-        SetFileTime(file.get(), times.creation ? &creation : nullptr,
-                    times.lastAccess ? &access : nullptr, times.lastWrite ? &write : nullptr);
-    return written ? WriteFailure::None : WriteFailure::SetTime;
+    // Times the file held before are given back exactly, and read back on every volume: a
+    // take-back counts a file as given back only when it holds them.
+    FileTimes before;
+    if (!GetFileTime(file.get(), &before.creation, &before.lastAccess, &before.lastWrite))
+        return WriteFailure::SetTime;
+    const TimeKinds kinds{times.creation.has_value(), times.lastAccess.has_value(),
+                          times.lastWrite.has_value()};
+    const FileTimes given{FileTimeOf(times.creation.value_or(ExactTime{})),
+                          FileTimeOf(times.lastAccess.value_or(ExactTime{})),
+                          FileTimeOf(times.lastWrite.value_or(ExactTime{}))};
+    std::optional<ExactTimes> held;
+    if (SetChosenTimes(file.get(), given, kinds) &&
+        HoldsAsked(file.get(), times, ReadBackRule::Exact, &held))
+        return WriteFailure::None;
+    SetChosenTimes(file.get(), before, kinds);
+    return WriteFailure::SetTime;
 }
 
 bool CreationTimeLimited()

@@ -29,6 +29,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message)
     // Set before the text: a name is never taken for markup, not even for a moment.
     box->setTextFormat(Qt::PlainText);
     box->setText(message.text);
+    if (message.offersToStop) {
+        box->addButton(QObject::tr("Show &no more"), QMessageBox::RejectRole);
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Ok);
+    }
     return box;
 }
 
@@ -44,6 +49,18 @@ void ShowMessage(const QString& text, MessageIcon icon)
         Handler()(message);
     else
         MakeMessageBox(message)->exec();
+}
+
+bool ShowFailure(const QString& text)
+{
+    const Message message{ApplicationTitle(), text, MessageIcon::None, true};
+    if (Handler()) {
+        Handler()(message);
+        return false;
+    }
+    const auto box = MakeMessageBox(message);
+    box->exec();
+    return box->clickedButton() != box->button(QMessageBox::Ok);
 }
 
 } // namespace kairon::ui

@@ -19,6 +19,7 @@ struct Message {
     QString caption;
     QString text;
     MessageIcon icon = MessageIcon::None;
+    bool offersToStop = false; // a second button: show no more of a pass's failures
 };
 
 using MessageHandler = std::function<void(const Message&)>;
@@ -32,5 +33,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Message& message);
 
 // A modal box with the text and an OK button, captioned with the application title.
 void ShowMessage(const QString& text, MessageIcon icon = MessageIcon::None);
+
+// The box of a later per-file failure of a pass: OK (also Enter and Escape) and "Show no
+// more"; true when the user chose the second.
+bool ShowFailure(const QString& text);
 
 } // namespace kairon::ui

@@ -1,50 +1,61 @@
 #include "ui/KeyPreview.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <utility>
+#include <QWidget>
 
-#include "behaviour/Captions.h"
+#include "behaviour/FormBehaviour.h"
 
 namespace kairon::ui {
 namespace {
 
-// A caption's access key, lowered; 0 when it has none.
-char32_t AccessKey(const QString& caption)
-{
-    return behaviour::AccessKeyOf(caption.toStdString());
-}
+using behaviour::Key;
 
 constexpr Qt::KeyboardModifiers kAccessModifiers = Qt::AltModifier | Qt::MetaModifier;
 
-bool PrintsCharacter(const QKeyEvent& event)
+Key KeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Key::Enter;
+    case Qt::Key_Up:
+        return Key::Up;
+    case Qt::Key_Down:
+        return Key::Down;
+    case Qt::Key_Z:
+        return Key::Z;
+    default:
+        return Key::Other;
+    }
+}
+
+behaviour::KeyStroke StrokeOf(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    return {KeyOf(event.key()), modifiers.testFlag(Qt::ControlModifier),
+            (modifiers & kAccessModifiers) != 0, modifiers.testFlag(Qt::ShiftModifier),
+            event.isAutoRepeat()};
+}
+
+// The character the key types; 0 for none (Ctrl with a letter is a command, not text).
+char32_t TypedCharacter(const QKeyEvent& event)
 {
     const QString text = event.text();
-    return text.size() == 1 && text[0].isPrint();
+    if (text.size() != 1 || !text[0].isPrint() || event.modifiers().testFlag(Qt::ControlModifier))
+        return 0;
+    return text[0].unicode();
 }
 
-// Ctrl, Alt and Meta with a letter type no character: they are commands and access keys.
-bool TypesCharacter(const QKeyEvent& event)
+bool IsAccessKey(const QKeyEvent& event)
 {
-    return PrintsCharacter(event) &&
-           !(event.modifiers() & (Qt::ControlModifier | kAccessModifiers));
-}
-
-// Alt or Meta with a character: an access key. One that an enabled control took never
-// arrives as a key press (Qt's shortcuts come first), so one that arrives named none.
-bool MissedAccessKey(const QKeyEvent& event)
-{
-    return PrintsCharacter(event) && (event.modifiers() & kAccessModifiers);
+    return (event.modifiers() & kAccessModifiers) && TypedCharacter(event) > U' ';
 }
 
 } // namespace
 
-KeyPreview::KeyPreview(QWidget* window, QWidget* list, KeyPress keyPress, KeyDown listKeyDown)
-    : QObject(window), m_window(window), m_list(list), m_keyPress(std::move(keyPress)),
-      m_listKeyDown(std::move(listKeyDown))
+KeyPreview::KeyPreview(QWidget* window, QWidget* list, behaviour::FormBehaviour& behaviour)
+    : QObject(window), m_window(window), m_list(list), m_behaviour(behaviour)
 {
     qApp->installEventFilter(this);
 }
@@ -60,76 +71,38 @@ bool KeyPreview::isFirstDelivery(QObject* watched) const
 
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || m_forwarding || !isFirstDelivery(watched))
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if ((!override && event->type() != QEvent::KeyPress) || m_forwarding ||
+        !isFirstDelivery(watched))
         return false;
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (pressFocusedButton(key) || handleAccessKey(key))
-        return true;
-    const bool typed = TypesCharacter(key);
-    if (watched != m_list) {
-        if (MissedAccessKey(key)) {
-            missAccessKey();
-            return true;
-        }
-        if (typed)
-            m_keyPress(key.text()[0]);
-        return false;
-    }
-    m_listKeyDown(key.key(), key.modifiers());
-    if (MissedAccessKey(key)) {
-        missAccessKey();
+    auto& key = static_cast<QKeyEvent&>(*event);
+    if (override) {
+        // Taken from Qt's shortcuts, so that it arrives as a key press the behaviour decides.
+        if (!IsAccessKey(key))
+            return false;
+        key.accept();
         return true;
     }
+    return keyPress(watched, key);
+}
+
+bool KeyPreview::keyPress(QObject* watched, QKeyEvent& event)
+{
+    const behaviour::KeyStroke stroke = StrokeOf(event);
+    if (m_behaviour.KeyDown(stroke))
+        return true;
+    const char32_t typed = TypedCharacter(event);
+    if (typed && stroke.alt && m_behaviour.CharacterTyped(typed, true))
+        return true;
+    if (watched != m_list)
+        return typed && !stroke.alt && m_behaviour.CharacterTyped(typed, false);
+    m_behaviour.PreviewListViewKeyDown(stroke.key, stroke.ctrl);
     m_forwarding = true;
-    QCoreApplication::sendEvent(watched, event);
+    QCoreApplication::sendEvent(watched, &event);
     m_forwarding = false;
-    if (typed)
-        m_keyPress(key.text()[0]);
+    if (typed && !stroke.alt)
+        m_behaviour.CharacterTyped(typed, false);
     return true;
-}
-
-bool KeyPreview::pressFocusedButton(const QKeyEvent& event)
-{
-    // Space is the push button's own key; Enter and keypad Enter press it too.
-    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
-    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-    if (!button || !enter || (event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
-        return false;
-    if (button->isEnabled())
-        button->click();
-    return true;
-}
-
-void KeyPreview::missAccessKey()
-{
-    QApplication::beep();
-    emit accessKeyMissed();
-}
-
-bool KeyPreview::handleAccessKey(const QKeyEvent& event)
-{
-    // Alt with the letter is Qt's own mnemonic; the plain letter works where the focus is
-    // on a control that takes no typed text.
-    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (!qobject_cast<QAbstractButton*>(QApplication::focusWidget()) || event.text().size() != 1)
-        return false;
-    const char32_t letter = behaviour::LoweredKey(event.text()[0].unicode());
-    for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>()) {
-        if (AccessKey(button->text()) != letter || !button->isEnabled() || !button->isVisible())
-            continue;
-        if (button->isCheckable())
-            button->setFocus(Qt::ShortcutFocusReason);
-        button->click();
-        return true;
-    }
-    for (QLabel* label : m_window->findChildren<QLabel*>()) {
-        if (label->buddy() && AccessKey(label->text()) == letter) {
-            label->buddy()->setFocus(Qt::ShortcutFocusReason);
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace kairon::ui

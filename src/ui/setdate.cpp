@@ -1,5 +1,6 @@
 #include "ui/setdate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -16,7 +17,6 @@
 #include "ui/PreviewListView.h"
 #include "ui/PreviewModel.h"
 #include "ui/SpinEdit.h"
-#include "ui/UndoKey.h"
 
 namespace kairon {
 namespace {
@@ -54,14 +54,10 @@ TForm1::TForm1(behaviour::Environment& environment, QWidget* parent)
         control->setGeometry(ToQRect(design.rect));
         m_controls.emplace(design.name, control);
     }
-    nameControls();
     setTabOrders();
     fitFont();
     wireReactions();
-    new ui::KeyPreview(
-        this, PreviewListView, [this](QChar key) { FormKeyPress(key); },
-        [this](int key, Qt::KeyboardModifiers shift) { PreviewListViewKeyDown(key, shift); });
-    new ui::UndoKey(this, [this] { UndoLastStart(); });
+    new ui::KeyPreview(this, m_controls.at("PreviewListView"), m_behaviour);
     const QSize design(behaviour::kDesignClientSize.width, behaviour::kDesignClientSize.height);
     setMinimumSize(design);
     resize(design);
@@ -111,43 +107,6 @@ QWidget* TForm1::createControl(const ControlDesign& design)
     return nullptr;
 }
 
-template <class T> T* TForm1::made(const char* name) const
-{
-    return static_cast<T*>(m_controls.find(name)->second);
-}
-
-void TForm1::nameControls()
-{
-    StartfromLabel = made<QLabel>("StartfromLabel");
-    IncrementbyLabel = made<QLabel>("IncrementbyLabel");
-    PreviewLabel = made<QLabel>("PreviewLabel");
-    AutoupdatingLabel = made<ui::CaptionLabel>("AutoupdatingLabel");
-    YearsCheckBox = made<QCheckBox>("YearsCheckBox");
-    MonthsCheckBox = made<QCheckBox>("MonthsCheckBox");
-    DaysCheckBox = made<QCheckBox>("DaysCheckBox");
-    HoursCheckBox = made<QCheckBox>("HoursCheckBox");
-    MinutesCheckBox = made<QCheckBox>("MinutesCheckBox");
-    SecondsCheckBox = made<QCheckBox>("SecondsCheckBox");
-    YearsStartSpinEdit = made<ui::SpinEdit>("YearsStartSpinEdit");
-    YearsIncSpinEdit = made<ui::SpinEdit>("YearsIncSpinEdit");
-    MonthsStartSpinEdit = made<ui::SpinEdit>("MonthsStartSpinEdit");
-    MonthsIncSpinEdit = made<ui::SpinEdit>("MonthsIncSpinEdit");
-    DaysStartSpinEdit = made<ui::SpinEdit>("DaysStartSpinEdit");
-    DaysIncSpinEdit = made<ui::SpinEdit>("DaysIncSpinEdit");
-    HoursStartSpinEdit = made<ui::SpinEdit>("HoursStartSpinEdit");
-    HoursIncSpinEdit = made<ui::SpinEdit>("HoursIncSpinEdit");
-    MinutesStartSpinEdit = made<ui::SpinEdit>("MinutesStartSpinEdit");
-    MinutesIncSpinEdit = made<ui::SpinEdit>("MinutesIncSpinEdit");
-    SecondsStartSpinEdit = made<ui::SpinEdit>("SecondsStartSpinEdit");
-    SecondsIncSpinEdit = made<ui::SpinEdit>("SecondsIncSpinEdit");
-    StartButton = made<QPushButton>("StartButton");
-    Close = made<QPushButton>("Close");
-    PreviewListView = made<ui::PreviewListView>("PreviewListView");
-    cbCreation = made<QCheckBox>("cbCreation");
-    cbLastWrite = made<QCheckBox>("cbLastWrite");
-    cbLastAccess = made<QCheckBox>("cbLastAccess");
-}
-
 void TForm1::setTabOrders()
 {
     QWidget* previous = nullptr;
@@ -179,39 +138,27 @@ void TForm1::fitFont()
 
 void TForm1::wireReactions()
 {
+    // Each control hands its event to the behaviour by its name; the behaviour picks the
+    // reaction.
     behaviour::FormBehaviour& b = m_behaviour;
     for (const ControlDesign& design : behaviour::FormDesign()) {
         QWidget* control = m_controls.at(design.name);
-        const Component c = design.component;
-        switch (design.role) {
-        case ControlRole::ComponentBox:
-            connect(static_cast<QCheckBox*>(control), &QCheckBox::toggled, this,
-                    [&b, c] { b.ComponentCheckBoxClick(c); });
+        const auto event = [&b, name = design.name] { b.ControlEvent(name); };
+        switch (design.kind) {
+        case ControlKind::CheckBox:
+            connect(static_cast<QCheckBox*>(control), &QCheckBox::toggled, this, event);
             break;
-        case ControlRole::ComponentField:
-            if (design.field == behaviour::Field::Start)
-                connect(static_cast<ui::SpinEdit*>(control), &ui::SpinEdit::changed, this,
-                        [&b, c] { b.StartSpinEditChange(c); });
-            else
-                connect(static_cast<ui::SpinEdit*>(control), &ui::SpinEdit::changed, this,
-                        [&b, c] { b.IncSpinEditChange(c); });
+        case ControlKind::SpinEdit:
+            connect(static_cast<ui::SpinEdit*>(control), &ui::SpinEdit::changed, this, event);
             break;
-        case ControlRole::TimeKindBox:
-            connect(static_cast<QCheckBox*>(control), &QCheckBox::toggled, this,
-                    [&b] { b.cbLastWriteClick(); });
+        case ControlKind::Button:
+            connect(static_cast<QPushButton*>(control), &QPushButton::clicked, this, event);
             break;
-        case ControlRole::StartButton:
-            connect(StartButton, &QPushButton::clicked, this, [&b] { b.StartButtonClick(); });
+        case ControlKind::List:
+            connect(static_cast<ui::PreviewListView*>(control),
+                    &ui::PreviewListView::listClicked, this, event);
             break;
-        case ControlRole::CloseButton:
-            connect(Close, &QPushButton::clicked, this, [&b] { b.CloseClick(); });
-            break;
-        case ControlRole::PreviewList:
-            connect(PreviewListView, &ui::PreviewListView::listClicked, this,
-                    [&b] { b.PreviewListViewClick(); });
-            break;
-        case ControlRole::Caption:
-        case ControlRole::AutoUpdating:
+        case ControlKind::Label:
             break;
         }
     }
@@ -269,46 +216,17 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 QCheckBox* TForm1::checkBox(Component component) const
 {
-    QCheckBox* const boxes[] = {YearsCheckBox, MonthsCheckBox,  DaysCheckBox,
-                                HoursCheckBox, MinutesCheckBox, SecondsCheckBox};
-    return boxes[static_cast<size_t>(component)];
+    return control<QCheckBox>(behaviour::ComponentBoxName(component));
 }
 
 ui::SpinEdit* TForm1::field(Component component, behaviour::Field which) const
 {
-    ui::SpinEdit* const starts[] = {YearsStartSpinEdit, MonthsStartSpinEdit,
-                                    DaysStartSpinEdit,  HoursStartSpinEdit,
-                                    MinutesStartSpinEdit, SecondsStartSpinEdit};
-    ui::SpinEdit* const increments[] = {YearsIncSpinEdit,  MonthsIncSpinEdit,
-                                        DaysIncSpinEdit,   HoursIncSpinEdit,
-                                        MinutesIncSpinEdit, SecondsIncSpinEdit};
-    const size_t i = static_cast<size_t>(component);
-    return which == behaviour::Field::Start ? starts[i] : increments[i];
+    return control<ui::SpinEdit>(behaviour::FieldName(component, which));
 }
 
 QCheckBox* TForm1::timeKindBox(behaviour::TimeKind kind) const
 {
-    QCheckBox* const boxes[] = {cbCreation, cbLastWrite, cbLastAccess};
-    return boxes[static_cast<size_t>(kind)];
-}
-
-void TForm1::UndoLastStart()
-{
-    if (!m_behaviour.UndoLastStart())
-        emit nothingToTakeBack();
-}
-
-void TForm1::PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift)
-{
-    const int virtualKey = key == Qt::Key_Up     ? behaviour::kVirtualKeyUp
-                           : key == Qt::Key_Down ? behaviour::kVirtualKeyDown
-                                                 : 0;
-    m_behaviour.PreviewListViewKeyDown(virtualKey, shift.testFlag(Qt::ControlModifier));
-}
-
-void TForm1::FormKeyPress(QChar key)
-{
-    m_behaviour.FormKeyPress(key.unicode());
+    return control<QCheckBox>(behaviour::TimeKindBoxName(kind));
 }
 
 bool TForm1::isChecked(Component component) const
@@ -348,32 +266,37 @@ bool TForm1::isTimeKindChecked(behaviour::TimeKind kind) const
 
 void TForm1::setStartEnabled(bool enabled)
 {
-    StartButton->setEnabled(enabled);
+    m_controls.at("StartButton")->setEnabled(enabled);
 }
 
 int TForm1::selectedRow() const
 {
-    return PreviewListView->selectedIndex();
+    return control<ui::PreviewListView>("PreviewListView")->selectedIndex();
 }
 
 void TForm1::selectRow(int row)
 {
-    PreviewListView->selectRow(row);
+    control<ui::PreviewListView>("PreviewListView")->selectRow(row);
 }
 
 void TForm1::focusPreviewList()
 {
-    PreviewListView->setFocus(Qt::OtherFocusReason);
+    m_controls.at("PreviewListView")->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::setAutoUpdatingCaption(const std::string& caption)
 {
-    AutoupdatingLabel->setCaption(Text(caption));
+    control<ui::CaptionLabel>("AutoupdatingLabel")->setCaption(Text(caption));
 }
 
 void TForm1::showMessage(const std::string& text)
 {
     ui::ShowMessage(Text(text));
+}
+
+bool TForm1::showFailure(const std::string& text)
+{
+    return ui::ShowFailure(Text(text));
 }
 
 void TForm1::showErrorBox(const std::string& text)
@@ -392,6 +315,31 @@ void TForm1::endProgram()
 void TForm1::beep()
 {
     QApplication::beep();
+    emit beeped();
+}
+
+std::string TForm1::focusedControl() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return {};
+    const std::string name = focus->objectName().toStdString();
+    return m_controls.contains(name) ? name : std::string();
+}
+
+bool TForm1::isControlEnabled(const std::string& name) const
+{
+    return m_controls.at(name)->isEnabled();
+}
+
+void TForm1::focusControl(const std::string& name)
+{
+    m_controls.at(name)->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TForm1::clickControl(const std::string& name)
+{
+    control<QAbstractButton>(name)->click();
 }
 
 } // namespace kairon

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "behaviour/Environment.h"
 #include "behaviour/FormBehaviour.h"
@@ -41,34 +42,13 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     const PreviewRows& rows() const { return m_rows; }
     bool autoUpdate() const { return m_behaviour.autoUpdate(); }
 
-    QLabel* StartfromLabel;
-    QLabel* IncrementbyLabel;
-    QLabel* PreviewLabel;
-    ui::CaptionLabel* AutoupdatingLabel;
-    QCheckBox* YearsCheckBox;
-    QCheckBox* MonthsCheckBox;
-    QCheckBox* DaysCheckBox;
-    QCheckBox* HoursCheckBox;
-    QCheckBox* MinutesCheckBox;
-    QCheckBox* SecondsCheckBox;
-    ui::SpinEdit* YearsStartSpinEdit;
-    ui::SpinEdit* YearsIncSpinEdit;
-    ui::SpinEdit* MonthsStartSpinEdit;
-    ui::SpinEdit* MonthsIncSpinEdit;
-    ui::SpinEdit* DaysStartSpinEdit;
-    ui::SpinEdit* DaysIncSpinEdit;
-    ui::SpinEdit* HoursStartSpinEdit;
-    ui::SpinEdit* HoursIncSpinEdit;
-    ui::SpinEdit* MinutesStartSpinEdit;
-    ui::SpinEdit* MinutesIncSpinEdit;
-    ui::SpinEdit* SecondsStartSpinEdit;
-    ui::SpinEdit* SecondsIncSpinEdit;
-    QPushButton* StartButton;
-    QPushButton* Close;
-    ui::PreviewListView* PreviewListView;
-    QCheckBox* cbCreation;
-    QCheckBox* cbLastWrite;
-    QCheckBox* cbLastAccess;
+    // A control of the design by its name (YearsCheckBox, PreviewListView, ...) as what it is;
+    // null for another name.
+    template <class T> T* control(std::string_view name) const
+    {
+        const auto found = m_controls.find(name);
+        return found == m_controls.end() ? nullptr : qobject_cast<T*>(found->second);
+    }
 
     // behaviour::ProgramWindow
     behaviour::FormBehaviour& behaviour() override { return m_behaviour; }
@@ -81,23 +61,15 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     bool ended() const override { return m_terminated; }
     void runMessageLoop() override;
 
-  public slots:
-    void FormKeyPress(QChar key);
-    void PreviewListViewKeyDown(int key, Qt::KeyboardModifiers shift);
-    // Ctrl+Z: takes back the last Start of this window not yet taken back, or beeps.
-    void UndoLastStart();
-
   signals:
-    // Ctrl+Z found no Start to take back (and beeped).
-    void nothingToTakeBack();
+    // The window beeped (a missed access key, Ctrl+Z with nothing to take back).
+    void beeped();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* createControl(const behaviour::ControlDesign& design);
-    template <class T> T* made(const char* name) const;
-    void nameControls();
     void setTabOrders();
     void fitFont();
     void wireReactions();
@@ -120,9 +92,14 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     void focusPreviewList() override;
     void setAutoUpdatingCaption(const std::string& caption) override;
     void showMessage(const std::string& text) override;
+    bool showFailure(const std::string& text) override;
     void showErrorBox(const std::string& text) override;
     void endProgram() override;
     void beep() override;
+    std::string focusedControl() const override;
+    bool isControlEnabled(const std::string& name) const override;
+    void focusControl(const std::string& name) override;
+    void clickControl(const std::string& name) override;
 
     PreviewRows m_rows;
     behaviour::FormBehaviour m_behaviour;

@@ -7,14 +7,21 @@
 #include "win32/WideText.h"
 
 namespace kairon::win32 {
+namespace {
 
-AccessibleNames::AccessibleNames()
+// The system's annotation services; null when COM gives none.
+IAccPropServices* CreatedServices()
 {
     void* services = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IAccPropServices, &services)))
-        m_services = static_cast<IAccPropServices*>(services);
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, &services)))
+        return nullptr;
+    return static_cast<IAccPropServices*>(services);
 }
+
+} // namespace
+
+AccessibleNames::AccessibleNames() : m_services(CreatedServices()) {}
 
 AccessibleNames::~AccessibleNames()
 {
@@ -24,7 +31,6 @@ AccessibleNames::~AccessibleNames()
     for (HWND control : m_named)
         m_services->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name,
                                    1);
-    m_services->Release();
 }
 
 bool AccessibleNames::setName(HWND control, const std::string& name)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/Scoped.h"
 #include "win32/Windows.h"
 
 struct IAccPropServices;
@@ -22,7 +23,7 @@ class AccessibleNames {
     bool setName(HWND control, const std::string& name);
 
   private:
-    IAccPropServices* m_services = nullptr;
+    ScopedComPtr<IAccPropServices> m_services;
     std::vector<HWND> m_named;
 };
 

@@ -1,5 +1,7 @@
 #include "win32/DpiFunctions.h"
 
+#include "win32/Scoped.h"
+
 namespace kairon::win32 {
 namespace {
 
@@ -21,9 +23,8 @@ template <typename Function> Function As(FARPROC address)
 
 UINT SystemDpi()
 {
-    const HDC screen = GetDC(nullptr);
+    const ScopedGetDC screen(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 

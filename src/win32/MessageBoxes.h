@@ -16,6 +16,7 @@ struct MessageBoxRequest {
     std::string caption;
     std::string text;
     MessageIcon icon;
+    bool offersToStop = false; // a second button: show no more of a pass's failures
 };
 
 using MessageBoxHandler = std::function<void(const MessageBoxRequest&)>;
@@ -25,5 +26,9 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // A modal box with the application title as caption and an OK button.
 void ShowMessageBox(HWND owner, const std::string& text, MessageIcon icon = MessageIcon::None);
+
+// The box of a later per-file failure of a pass: OK (also Enter and Escape) and "Show no
+// more"; true when the user chose the second.
+bool ShowFailureBox(HWND owner, const std::string& text);
 
 } // namespace kairon::win32

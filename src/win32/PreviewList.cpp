@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "behaviour/FormDesign.h"
+#include "win32/Scoped.h"
 #include "win32/WideText.h"
 
 namespace kairon::win32 {
@@ -168,26 +169,27 @@ void PreviewList::rowsChanged(int firstRow, int lastRow)
 
 void PreviewList::fitColumns(bool names, bool oldDates, bool newDates)
 {
-    const HDC dc = GetDC(m_list);
-    const auto measure = [dc](const std::wstring& text) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        return static_cast<int>(size.cx);
-    };
-    const HGDIOBJ former =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(m_list, WM_GETFONT, 0, 0)));
-    m_widths.fit(m_rows, names, oldDates, newDates, [&measure](const std::string& text) {
-        return measure(FittedCell(Wide(text), kDrawnCell));
-    });
-    // A column is never narrower than its header's caption, which would show clipped; the
-    // header draws it in its own font, with a wider margin than the cells.
-    SelectObject(
-        dc, reinterpret_cast<HFONT>(SendMessageW(ListView_GetHeader(m_list), WM_GETFONT, 0, 0)));
     int headers[3];
-    for (int column = 0; column < 3; ++column)
-        headers[column] = measure(Wide(behaviour::kPreviewColumnHeaders[static_cast<size_t>(column)]));
-    SelectObject(dc, former);
-    ReleaseDC(m_list, dc);
+    {
+        const ScopedGetDC dc(m_list);
+        const auto measure = [&dc](const std::wstring& text) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            return static_cast<int>(size.cx);
+        };
+        const ScopedSelectObject cellFont(
+            dc, reinterpret_cast<HFONT>(SendMessageW(m_list, WM_GETFONT, 0, 0)));
+        m_widths.fit(m_rows, names, oldDates, newDates, [&measure](const std::string& text) {
+            return measure(FittedCell(Wide(text), kDrawnCell));
+        });
+        // A column is never narrower than its header's caption, which would show clipped; the
+        // header draws it in its own font, with a wider margin than the cells.
+        SelectObject(dc, reinterpret_cast<HFONT>(
+                             SendMessageW(ListView_GetHeader(m_list), WM_GETFONT, 0, 0)));
+        for (int column = 0; column < 3; ++column)
+            headers[column] =
+                measure(Wide(behaviour::kPreviewColumnHeaders[static_cast<size_t>(column)]));
+    }
     const int padding = MulDiv(kCellPadding, m_dpi, 96);
     const int headerPadding = MulDiv(kHeaderPadding, m_dpi, 96);
     for (int column = 0; column < 3; ++column)

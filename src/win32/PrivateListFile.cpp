@@ -1,5 +1,6 @@
 #include "win32/PrivateListFile.h"
 
+#include "win32/Scoped.h"
 #include "win32/Windows.h"
 
 namespace kairon::win32 {
@@ -17,14 +18,14 @@ std::unique_ptr<PrivateListFile> PrivateListFile::Write(const std::vector<std::w
     std::wstring text(1, L'\xFEFF');
     for (const std::wstring& line : lines)
         text += line + L"\r\n";
-    const HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const ScopedHandle file(CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                        FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!file)
         return nullptr;
     const auto bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
     DWORD written = 0;
-    const bool ok = WriteFile(file, text.data(), bytes, &written, nullptr) && written == bytes;
-    CloseHandle(file);
+    const bool ok =
+        WriteFile(file.get(), text.data(), bytes, &written, nullptr) && written == bytes;
     return ok ? std::move(list) : nullptr;
 }
 

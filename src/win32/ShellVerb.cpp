@@ -5,6 +5,7 @@
 #include <ole2.h>
 #include <shellapi.h>
 
+#include "win32/Scoped.h"
 #include "win32/WideText.h"
 
 namespace kairon::win32 {
@@ -112,11 +113,10 @@ class VerbClassFactory final : public IClassFactory {
         *object = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        auto* target = new VerbDropTarget(m_state);
+        // Born with one reference, which goes when the asked-for interface holds its own.
+        const ScopedComPtr<VerbDropTarget> target(new VerbDropTarget(m_state));
         m_state.created = true;
-        const HRESULT result = target->QueryInterface(iid, object);
-        target->Release();
-        return result;
+        return target->QueryInterface(iid, object);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 

@@ -27,6 +27,29 @@ bool IsKeyDown(int virtualKey)
     return GetKeyState(virtualKey) < 0;
 }
 
+behaviour::Key KeyOf(WPARAM virtualKey)
+{
+    switch (virtualKey) {
+    case VK_RETURN:
+        return behaviour::Key::Enter;
+    case VK_UP:
+        return behaviour::Key::Up;
+    case VK_DOWN:
+        return behaviour::Key::Down;
+    case 'Z':
+        return behaviour::Key::Z;
+    default:
+        return behaviour::Key::Other;
+    }
+}
+
+// A key-down message (WM_KEYDOWN, or WM_SYSKEYDOWN with Alt) in the behaviour's words.
+behaviour::KeyStroke StrokeOf(const MSG& message)
+{
+    return {KeyOf(message.wParam), IsKeyDown(VK_CONTROL), IsKeyDown(VK_MENU),
+            IsKeyDown(VK_SHIFT), (message.lParam & (1 << 30)) != 0};
+}
+
 size_t SpinIndex(Component component, Field field)
 {
     return static_cast<size_t>(component) * 2 + (field == Field::Start ? 0 : 1);
@@ -66,16 +89,20 @@ TForm1::~TForm1()
     m_accessibleNames.reset();
     if (m_hwnd)
         DestroyWindow(m_hwnd);
-    if (m_font)
-        DeleteObject(m_font);
+}
+
+const TForm1::Control* TForm1::findControl(std::string_view name) const
+{
+    for (const Control& c : m_controls)
+        if (c.design->name == name)
+            return &c;
+    return nullptr;
 }
 
 HWND TForm1::control(std::string_view name) const
 {
-    for (const Control& c : m_controls)
-        if (c.design->name == name)
-            return c.hwnd;
-    return nullptr;
+    const Control* c = findControl(name);
+    return c ? c->hwnd : nullptr;
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -237,29 +264,28 @@ HFONT TForm1::captionFont(int pixels) const
 
 void TForm1::applyFont()
 {
-    const HDC dc = GetDC(m_hwnd);
-    const auto width = [this, dc](int pixels, const std::string& caption) {
-        const HFONT font = captionFont(pixels);
-        const HGDIOBJ former = SelectObject(dc, font);
-        const std::wstring text = Wide(caption);
-        RECT bounds{0, 0, 0, 0};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds,
-                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, former);
-        DeleteObject(font);
-        return static_cast<int>(bounds.right);
-    };
-    const int indicator =
-        DpiFunctions::Current().systemMetric(SM_CXMENUCHECK, static_cast<UINT>(m_dpi)) + scaled(4);
-    const int pixels = behaviour::FittingCaptionPixels(
-        width, indicator, [this](int designPixels) { return scaled(designPixels); });
-    ReleaseDC(m_hwnd, dc);
+    int pixels = 0;
+    {
+        const ScopedGetDC dc(m_hwnd);
+        const auto width = [this, &dc](int pixels, const std::string& caption) {
+            const ScopedFont font(captionFont(pixels));
+            const ScopedSelectObject selected(dc, font.get());
+            const std::wstring text = Wide(caption);
+            RECT bounds{0, 0, 0, 0};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds,
+                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            return static_cast<int>(bounds.right);
+        };
+        const int indicator =
+            DpiFunctions::Current().systemMetric(SM_CXMENUCHECK, static_cast<UINT>(m_dpi)) +
+            scaled(4);
+        pixels = behaviour::FittingCaptionPixels(
+            width, indicator, [this](int designPixels) { return scaled(designPixels); });
+    }
     const HFONT font = captionFont(pixels);
     for (const Control& c : m_controls)
         SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (m_font)
-        DeleteObject(m_font);
-    m_font = font;
+    m_font.reset(font);
     m_list->fontChanged(m_dpi);
 }
 
@@ -359,36 +385,11 @@ void TForm1::onCommand(int id, int code)
     const size_t index = static_cast<size_t>(id - kFirstControlId);
     if (!m_created || index >= m_controls.size())
         return;
+    // A field tells its change of text, a check box or button its click; the behaviour
+    // picks the reaction.
     const ControlDesign& d = *m_controls[index].design;
-    const bool clicked = code == BN_CLICKED;
-    switch (d.role) {
-    case ControlRole::ComponentBox:
-        if (clicked)
-            m_behaviour.ComponentCheckBoxClick(d.component);
-        break;
-    case ControlRole::TimeKindBox:
-        if (clicked)
-            m_behaviour.cbLastWriteClick();
-        break;
-    case ControlRole::ComponentField:
-        if (code == EN_CHANGE && d.field == Field::Start)
-            m_behaviour.StartSpinEditChange(d.component);
-        else if (code == EN_CHANGE)
-            m_behaviour.IncSpinEditChange(d.component);
-        break;
-    case ControlRole::StartButton:
-        if (clicked)
-            m_behaviour.StartButtonClick();
-        break;
-    case ControlRole::CloseButton:
-        if (clicked)
-            m_behaviour.CloseClick();
-        break;
-    case ControlRole::Caption:
-    case ControlRole::AutoUpdating:
-    case ControlRole::PreviewList:
-        break;
-    }
+    if (code == (d.kind == ControlKind::SpinEdit ? EN_CHANGE : BN_CLICKED))
+        m_behaviour.ControlEvent(d.name);
 }
 
 LRESULT TForm1::onNotify(const NMHDR& header)
@@ -403,9 +404,9 @@ LRESULT TForm1::onNotify(const NMHDR& header)
     if (header.code == LVN_KEYDOWN) {
         // Sent before the list's own handling of the key.
         const auto& key = reinterpret_cast<const NMLVKEYDOWN&>(header);
-        m_behaviour.PreviewListViewKeyDown(key.wVKey, IsKeyDown(VK_CONTROL));
+        m_behaviour.PreviewListViewKeyDown(KeyOf(key.wVKey), IsKeyDown(VK_CONTROL));
     } else if (header.code == NM_CLICK) {
-        m_behaviour.PreviewListViewClick();
+        m_behaviour.ControlEvent("PreviewListView");
     }
     return 0;
 }
@@ -414,78 +415,23 @@ bool TForm1::preTranslateMessage(MSG& message)
 {
     if (!m_hwnd || (message.hwnd != m_hwnd && GetAncestor(message.hwnd, GA_ROOT) != m_hwnd))
         return false;
-    const HWND focus = GetFocus();
     switch (message.message) {
     case WM_KEYDOWN:
         if (message.wParam == VK_TAB && !IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_MENU)) {
-            if (const HWND next = GetNextDlgTabItem(m_hwnd, focus, IsKeyDown(VK_SHIFT)))
+            if (const HWND next = GetNextDlgTabItem(m_hwnd, GetFocus(), IsKeyDown(VK_SHIFT)))
                 SetFocus(next);
             return true;
         }
-        if (message.wParam == VK_RETURN)
-            return pressFocusedButton(focus);
-        // Ctrl+Z takes back the last Start; it is no typed character, so the key preview
-        // and the fields never see it. A held key takes back one Start only.
-        if (message.wParam == 'Z' && IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_MENU)) {
-            if ((message.lParam & (1 << 30)) == 0)
-                m_behaviour.UndoLastStart();
-            return true;
-        }
-        return false;
-    case WM_CHAR: {
-        // The key preview: the window sees every typed character before the control.
-        const auto character = static_cast<wchar_t>(message.wParam);
-        m_behaviour.FormKeyPress(character);
-        wchar_t className[16] = {};
-        GetClassNameW(focus, className, 16);
-        const bool onButton = focus && lstrcmpiW(className, L"Button") == 0;
-        return onButton && character > L' ' && handleAccessKey(character);
-    }
+        return m_behaviour.KeyDown(StrokeOf(message));
+    case WM_SYSKEYDOWN:
+        return m_behaviour.KeyDown(StrokeOf(message));
+    case WM_CHAR:
+        return m_behaviour.CharacterTyped(static_cast<wchar_t>(message.wParam), false);
     case WM_SYSCHAR:
-        return handleAccessKey(static_cast<wchar_t>(message.wParam));
+        return m_behaviour.CharacterTyped(static_cast<wchar_t>(message.wParam), true);
     default:
         return false;
     }
-}
-
-bool TForm1::handleAccessKey(wchar_t letter)
-{
-    const char32_t lowered = behaviour::LoweredKey(letter);
-    for (size_t i = 0; i < m_controls.size(); ++i) {
-        const Control& c = m_controls[i];
-        const ControlDesign& d = *c.design;
-        if (d.accessKey != lowered)
-            continue;
-        if (d.kind == ControlKind::Label) {
-            // A label without a control to focus (auto-updating's) takes no key.
-            if (d.focusControl.empty())
-                continue;
-            SetFocus(control(d.focusControl));
-            return true;
-        }
-        if (!IsWindowEnabled(c.hwnd))
-            return false;
-        if (d.kind == ControlKind::CheckBox) {
-            SetFocus(c.hwnd);
-            clickCheckBox(c.hwnd);
-        } else {
-            onCommand(kFirstControlId + static_cast<int>(i), BN_CLICKED);
-        }
-        return true;
-    }
-    return false;
-}
-
-bool TForm1::pressFocusedButton(HWND focus)
-{
-    for (size_t i = 0; i < m_controls.size(); ++i) {
-        const Control& c = m_controls[i];
-        if (c.design->kind == ControlKind::Button && c.hwnd == focus && IsWindowEnabled(focus)) {
-            onCommand(kFirstControlId + static_cast<int>(i), BN_CLICKED);
-            return true;
-        }
-    }
-    return false;
 }
 
 void TForm1::clickCheckBox(HWND box)
@@ -576,6 +522,11 @@ void TForm1::showMessage(const std::string& text)
     ShowMessageBox(m_hwnd, text);
 }
 
+bool TForm1::showFailure(const std::string& text)
+{
+    return ShowFailureBox(m_hwnd, text);
+}
+
 void TForm1::showErrorBox(const std::string& text)
 {
     ShowMessageBox(m_hwnd, text, MessageIcon::Error);
@@ -588,6 +539,39 @@ void TForm1::beep()
         SpinEdit::RefusedHandler()();
     else
         MessageBeep(MB_OK);
+}
+
+std::string TForm1::focusedControl() const
+{
+    const HWND focus = GetFocus();
+    for (const Control& c : m_controls)
+        if (c.hwnd == focus)
+            return c.design->name;
+    return {};
+}
+
+bool TForm1::isControlEnabled(const std::string& name) const
+{
+    return IsWindowEnabled(control(name));
+}
+
+void TForm1::focusControl(const std::string& name)
+{
+    const Control& c = *findControl(name);
+    if (c.spin)
+        c.spin->focus();
+    else
+        SetFocus(c.hwnd);
+    m_lastFocus = c.hwnd;
+}
+
+void TForm1::clickControl(const std::string& name)
+{
+    const HWND hwnd = control(name);
+    if (findControl(name)->design->kind == ControlKind::CheckBox)
+        clickCheckBox(hwnd);
+    else
+        onCommand(GetDlgCtrlID(hwnd), BN_CLICKED);
 }
 
 void TForm1::endProgram()

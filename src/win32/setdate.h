@@ -13,6 +13,7 @@
 #include "core/PreviewRows.h"
 #include "win32/AccessibleNames.h"
 #include "win32/PreviewList.h"
+#include "win32/Scoped.h"
 #include "win32/SpinEdit.h"
 #include "win32/Windows.h"
 
@@ -50,8 +51,9 @@ class TForm1 : public behaviour::ProgramWindow {
     // Whether closing the window ends the message loop (the program's one window does).
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
 
-    // The window's part of the message loop, before a message is dispatched: the key
-    // preview, Tab, access keys and Enter on a button. True when the message was used up.
+    // The window's part of the message loop, before a message is dispatched: Tab, and the
+    // keys and typed characters handed to the behaviour before the focused control sees
+    // them. True when the message was used up.
     bool preTranslateMessage(MSG& message);
 
     // behaviour::FormView
@@ -69,9 +71,14 @@ class TForm1 : public behaviour::ProgramWindow {
     void focusPreviewList() override;
     void setAutoUpdatingCaption(const std::string& caption) override;
     void showMessage(const std::string& text) override;
+    bool showFailure(const std::string& text) override;
     void showErrorBox(const std::string& text) override;
     void beep() override;
     void endProgram() override;
+    std::string focusedControl() const override;
+    bool isControlEnabled(const std::string& name) const override;
+    void focusControl(const std::string& name) override;
+    void clickControl(const std::string& name) override;
 
   private:
     struct Control;
@@ -89,10 +96,9 @@ class TForm1 : public behaviour::ProgramWindow {
     void nameForScreenReaders();
     void applyFont();
     HFONT captionFont(int pixels) const;
+    const Control* findControl(std::string_view name) const;
     SIZE designOuterSize() const;
     int scaled(int designPixels) const;
-    bool handleAccessKey(wchar_t letter);
-    bool pressFocusedButton(HWND focus);
     void clickCheckBox(HWND box);
     SpinEdit& spin(Component component, behaviour::Field field) const;
     HWND checkBox(Component component) const;
@@ -100,7 +106,7 @@ class TForm1 : public behaviour::ProgramWindow {
     PreviewRows m_rows;
     behaviour::FormBehaviour m_behaviour;
     HWND m_hwnd = nullptr;
-    HFONT m_font = nullptr;
+    ScopedFont m_font;
     int m_dpi = 96;
     std::vector<Control> m_controls;
     std::array<std::unique_ptr<SpinEdit>, 12> m_spins;

@@ -164,7 +164,7 @@ TEST_F(FormBehaviourTest, LoadStartValuesClampsTheYearAndFocusesTheList)
     view.checked[4] = true;
     view.selected = 0;
     view.focus = "elsewhere";
-    behaviour.PreviewListViewKeyDown(0x41, false);
+    behaviour.PreviewListViewKeyDown(Key::Other, false);
     EXPECT_EQ(view.texts[0][0], "1980");
     EXPECT_EQ(view.focus, "elsewhere");
 }
@@ -174,14 +174,14 @@ TEST_F(FormBehaviourTest, CtrlUpAndDownMoveTheSelectedRowWithinTheList)
     const struct {
         const char* name;
         int selected;
-        int key;
+        Key key;
         Texts names;
     } kCases[] = {
-        {"Ctrl+Up on B", 1, 0x26, {"B", "A", "C"}},
-        {"Ctrl+Down on B", 1, 0x28, {"A", "C", "B"}},
-        {"Ctrl+Up on the first row", 0, 0x26, {"A", "B", "C"}},
-        {"Ctrl+Down on the last row", 2, 0x28, {"A", "B", "C"}},
-        {"no row selected", -1, 0x28, {"A", "B", "C"}},
+        {"Ctrl+Up on B", 1, Key::Up, {"B", "A", "C"}},
+        {"Ctrl+Down on B", 1, Key::Down, {"A", "C", "B"}},
+        {"Ctrl+Up on the first row", 0, Key::Up, {"A", "B", "C"}},
+        {"Ctrl+Down on the last row", 2, Key::Down, {"A", "B", "C"}},
+        {"no row selected", -1, Key::Down, {"A", "B", "C"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +286,56 @@ TEST_F(FormBehaviourTest, ANameTooLongToOpenIsShortenedInItsBox)
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].find(name), std::string::npos);
     EXPECT_NE(view.messages[0].find(ShownName(name, filetimes::kPathStyle)), std::string::npos);
+}
+
+TEST_F(FormBehaviourTest, TheUserStopsTheBoxesOfAStartsFailuresAndSeesTheRestListedAtItsEnd)
+{
+    // A, B and C do not exist: each fails in the write pass and again in the refresh.
+    const Texts failures = {"Error opening A", "Error opening B", "Error opening C",
+                            "Error opening A", "Error opening B", "Error opening C"};
+    behaviour.StartButtonClick();
+    EXPECT_EQ(view.messages, failures);
+    EXPECT_EQ(view.offeredToStop, Texts(failures.begin() + 1, failures.end()));
+
+    // The second box's other button: the rest come in one box at the end of the Start.
+    view.messages.clear();
+    view.offeredToStop.clear();
+    view.stopFailureBoxes = true;
+    behaviour.StartButtonClick();
+    EXPECT_EQ(view.offeredToStop, Texts{"Error opening B"});
+    EXPECT_EQ(view.messages,
+              (Texts{"Error opening A", "Error opening B",
+                     "Not shown in boxes of their own:\nError opening C\nError opening A\n"
+                     "Error opening B\nError opening C"}));
+
+    // The next Start shows its failures one by one again.
+    view.messages.clear();
+    view.stopFailureBoxes = false;
+    behaviour.StartButtonClick();
+    EXPECT_EQ(view.messages, failures);
+}
+
+TEST(FailureBoxesTest, ThousandsOfFailuresNeedTwoBoxesAndAListOfTheFirst)
+{
+    Texts shown, listed;
+    int offered = 0;
+    FailureBoxes boxes([&](const std::string& text) { shown.push_back(text); },
+                       [&](const std::string& text) {
+                           shown.push_back(text);
+                           return ++offered == 1;
+                       },
+                       [&](const std::string& text) { listed.push_back(text); });
+    for (int i = 0; i < 4900; ++i)
+        boxes.report("Error setting time of f" + std::to_string(i));
+    boxes.finish();
+    boxes.finish();
+    EXPECT_EQ(shown, (Texts{"Error setting time of f0", "Error setting time of f1"}));
+    ASSERT_EQ(listed.size(), 1u);
+    std::string expected = "Not shown in boxes of their own:";
+    for (size_t i = 2; i < 2 + kFailuresListed; ++i)
+        expected += "\nError setting time of f" + std::to_string(i);
+    expected += "\nand " + std::to_string(4900 - 2 - kFailuresListed) + " more";
+    EXPECT_EQ(listed[0], expected);
 }
 
 TEST_F(FormBehaviourTest, CtrlZWithNoStartBeeps)

@@ -108,6 +108,25 @@ TEST(FormDesignTest, EveryAccessKeyNamesOneControl)
     EXPECT_EQ(keys.size(), 9u); // the six components, Start, Close and the preview
 }
 
+TEST(FormDesignTest, TheControlsOfAComponentOrTimeKindByName)
+{
+    const struct {
+        const char* name;
+        std::string found;
+        const char* expected;
+    } kCases[] = {
+        {"first component's box", ComponentBoxName(Component::Years), "YearsCheckBox"},
+        {"last component's box", ComponentBoxName(Component::Seconds), "SecondsCheckBox"},
+        {"a Start field", FieldName(Component::Months, Field::Start), "MonthsStartSpinEdit"},
+        {"an Increment field", FieldName(Component::Months, Field::Increment), "MonthsIncSpinEdit"},
+        {"creation", TimeKindBoxName(TimeKind::Creation), "cbCreation"},
+        {"last write", TimeKindBoxName(TimeKind::LastWrite), "cbLastWrite"},
+        {"last access", TimeKindBoxName(TimeKind::LastAccess), "cbLastAccess"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.found, c.expected) << c.name;
+}
+
 TEST(FormDesignTest, TabOrderAndNames)
 {
     Texts order;

@@ -111,6 +111,13 @@ class ProgramStartTest : public ::testing::Test {
         void showErrorBox(const std::string& t) override { window.showErrorBox(t); }
         void endProgram() override { window.endProgram(); }
         void beep() override { window.beep(); }
+        std::string focusedControl() const override { return window.focusedControl(); }
+        bool isControlEnabled(const std::string& n) const override
+        {
+            return window.isControlEnabled(n);
+        }
+        void focusControl(const std::string& n) override { window.focusControl(n); }
+        void clickControl(const std::string& n) override { window.clickControl(n); }
         FormBehaviour& behaviour() override { return window.behaviour(); }
         Size desktopSize() const override { return window.desktopSize(); }
         Rect workArea() const override { return window.workArea(); }

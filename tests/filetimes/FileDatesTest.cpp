@@ -252,7 +252,7 @@ TEST_F(FileDatesTest, ApplyDatesWritesOnlyTheChosenKinds)
         ApplyDates(rows, Kinds(c.kinds), kFormat, kCurrentYear, Journals(), Reporter());
 
         const Held after = HeldBy("f");
-        const bool refused = c.kinds.creation && !CreationTimeWritable("f");
+        const bool refused = c.kinds.creation && !CreationTimeWritable("f", c.kinds.lastWrite);
         if (refused) {
             EXPECT_EQ(reports, Texts{"Error setting time of f"});
             EXPECT_EQ(after.write, Kept(oldWrite));

@@ -96,6 +96,14 @@ TEST(TakeBackRules, EachKindIsJudgedOnItsOwn)
         EXPECT_EQ(judged.giveBack, c.giveBack);
         EXPECT_EQ(judged.changed, c.changed);
     }
+    // exFAT keeps a last access to 2 s, but its driver showed Start the odd second it was
+    // given until the card was unmounted: the even second below is what Start left.
+    JournalEntry exfat = entry;
+    exfat.stored = ExactTimes{std::nullopt, {{kWritten, 0}}, {{kWritten, 0}}};
+    const RestoreJudgement remounted =
+        JudgeRestore(exfat, {std::nullopt, ExactTime{kWritten - 1, 0}, ExactTime{kWritten, 0}}, clock);
+    EXPECT_EQ(remounted.step, RestoreStep::Restore);
+    EXPECT_EQ(remounted.giveBack, both);
     // Without a record of what was stored (a Start that never finished), what Start asked
     // for counts, within FAT's rounding.
     entry.stored.reset();

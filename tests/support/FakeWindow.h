@@ -91,6 +91,16 @@ class FakeView : public ProgramWindow {
         if (const auto run = std::exchange(whileShown, nullptr))
             run();
     }
+    // Later failures of a pass, in boxes that offer to show no more of them; the user
+    // chooses that in each when stopFailureBoxes is set.
+    Texts offeredToStop;
+    bool stopFailureBoxes = false;
+    bool showFailure(const std::string& text) override
+    {
+        showMessage(text);
+        offeredToStop.push_back(text);
+        return stopFailureBoxes;
+    }
     void showErrorBox(const std::string& text) override
     {
         errors.push_back(text);
@@ -99,6 +109,28 @@ class FakeView : public ProgramWindow {
     }
     void endProgram() override { endAsked = true; }
     void beep() override { ++beeps; }
+
+    // Controls by name: the focus is any text (a control's name once the behaviour gave it),
+    // Start is enabled by startEnabled, and every click is written down in `clicks`.
+    Texts clicks;
+    std::string focusedControl() const override { return focus; }
+    bool isControlEnabled(const std::string& name) const override
+    {
+        return name != "StartButton" || startEnabled;
+    }
+    void focusControl(const std::string& name) override { focus = name; }
+    void clickControl(const std::string& name) override
+    {
+        clicks.push_back(name);
+        const ControlDesign& control = *FindControl(name);
+        if (control.role == ControlRole::ComponentBox) {
+            setChecked(control.component, !checked[Index(control.component)]);
+            return;
+        }
+        if (control.role == ControlRole::TimeKindBox)
+            timeKinds[static_cast<size_t>(control.timeKind)] ^= true;
+        form->ControlEvent(name);
+    }
 
     // The window's part of the program's start, each step written down in `steps`.
     Size desktop{1000, 1000};

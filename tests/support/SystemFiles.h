@@ -56,9 +56,11 @@ DateFields LocalFieldsOf(int64_t utcSecond);
 // The time as the file system keeps it: Windows cuts it to 100 ns.
 ExactTime Kept(ExactTime time);
 
-// True when a creation time written into the file is kept (POSIX: only where the file system
-// shows it as an attribute); elsewhere Start reports the write as failed.
-bool CreationTimeWritable(const std::string& path);
+// True when a creation time written into the file (with the same last write, when asked)
+// is kept (POSIX: only where the file system shows it as an attribute; wine on a Linux
+// folder shows an earlier last write as the creation time, and keeps none of its own);
+// elsewhere Start reports the write as failed.
+bool CreationTimeWritable(const std::string& path, bool withLastWrite = false);
 
 // The separator of a folder and a name in a full path.
 char PathSeparator();

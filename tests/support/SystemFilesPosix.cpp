@@ -86,7 +86,7 @@ ExactTime Kept(ExactTime time)
     return time;
 }
 
-bool CreationTimeWritable(const std::string& path)
+bool CreationTimeWritable(const std::string& path, bool)
 {
     unsigned char value[8];
     return getxattr(path.c_str(), "system.ntfs_crtime", value, sizeof value) == 8;

@@ -123,9 +123,28 @@ ExactTime Kept(ExactTime time)
     return {time.seconds, time.nanoseconds - time.nanoseconds % 100};
 }
 
-bool CreationTimeWritable(const std::string&)
+bool CreationTimeWritable(const std::string& path, bool withLastWrite)
 {
-    return true;
+    // Windows keeps it on its volumes; wine on a Linux folder does not: a day earlier is
+    // written and read back, then the times it held are put back.
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME before, lastWrite, after;
+    bool kept = false;
+    if (GetFileTime(file, &before, nullptr, &lastWrite)) {
+        ExactTime probe = ExactOf(before);
+        probe.seconds -= 86400;
+        const FILETIME written = FileTimeOf(probe);
+        kept = SetFileTime(file, &written, nullptr, withLastWrite ? &written : nullptr) &&
+               GetFileTime(file, &after, nullptr, nullptr) && ExactOf(after) == probe;
+        SetFileTime(file, &before, nullptr, &lastWrite);
+    }
+    CloseHandle(file);
+    return kept;
 }
 
 char PathSeparator()

@@ -26,7 +26,7 @@ QStringList WindowState(TForm1& form)
     for (QCheckBox* box : form.findChildren<QCheckBox*>())
         state << box->objectName() + (box->isChecked() ? " checked" : " unchecked");
     state << Column(form, 2);
-    state << form.AutoupdatingLabel->caption();
+    state << form.control<ui::CaptionLabel>("AutoupdatingLabel")->caption();
     state << QApplication::focusWidget()->objectName();
     return state;
 }
@@ -45,10 +45,10 @@ class KeyPreviewTest : public QObject, private FormSession {
     {
         m_files = {m_folder->addFile("A.jpg", kA), m_folder->addFile("B.jpg", kB)};
         auto form = ShowForm({m_folder->writeList(m_files)});
-        form->DaysCheckBox->setChecked(true);
-        QTest::keyClicks(form->DaysStartSpinEdit, "2");
-        form->HoursCheckBox->setChecked(true);
-        QTest::keyClicks(form->HoursStartSpinEdit, "12");
+        form->control<QCheckBox>("DaysCheckBox")->setChecked(true);
+        QTest::keyClicks(form->control<ui::SpinEdit>("DaysStartSpinEdit"), "2");
+        form->control<QCheckBox>("HoursCheckBox")->setChecked(true);
+        QTest::keyClicks(form->control<ui::SpinEdit>("HoursStartSpinEdit"), "12");
         return form;
     }
 
@@ -90,15 +90,15 @@ class KeyPreviewTest : public QObject, private FormSession {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         auto form = showWithDaysTyped();
-        form->cbLastWrite->setChecked(false);
-        QVERIFY(!form->StartButton->isEnabled());
+        form->control<QCheckBox>("cbLastWrite")->setChecked(false);
+        QVERIFY(!form->control<QPushButton>("StartButton")->isEnabled());
         auto* target = form->findChild<QWidget*>(focus);
         target->setFocus(Qt::MouseFocusReason);
         if (auto* edit = qobject_cast<ui::SpinEdit*>(target))
             edit->setCursorPosition(edit->text().size());
         const QStringList before = WindowState(*form);
         QCOMPARE(before.filter("DaysStartSpinEdit=").first(), QString("DaysStartSpinEdit=2[]1"));
-        QSignalSpy beeps(form->findChild<ui::KeyPreview*>(), &ui::KeyPreview::accessKeyMissed);
+        QSignalSpy beeps(form.get(), &TForm1::beeped);
 
         QTest::keyClick(target, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
 
@@ -113,14 +113,15 @@ class KeyPreviewTest : public QObject, private FormSession {
     void accessKeyNamingAControlActsWithoutABeep()
     {
         auto form = showWithDaysTyped();
-        QSignalSpy beeps(form->findChild<ui::KeyPreview*>(), &ui::KeyPreview::accessKeyMissed);
-        form->DaysStartSpinEdit->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_M, Qt::AltModifier);
-        QTRY_VERIFY(form->MinutesCheckBox->isChecked());
+        QSignalSpy beeps(form.get(), &TForm1::beeped);
+        form->control<ui::SpinEdit>("DaysStartSpinEdit")->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), Qt::Key_M,
+                        Qt::AltModifier);
+        QTRY_VERIFY(form->control<QCheckBox>("MinutesCheckBox")->isChecked());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(LastWrite(m_files[1]), support::LocalSecond({2019, 5, 3, 13, 16, 10, 0}));
         QCOMPARE(beeps.count(), 0);
-        QCOMPARE(form->DaysStartSpinEdit->text(), QString("2"));
+        QCOMPARE(form->control<ui::SpinEdit>("DaysStartSpinEdit")->text(), QString("2"));
     }
 
     void enterPressesAFocusedButton_data()
@@ -148,7 +149,7 @@ class KeyPreviewTest : public QObject, private FormSession {
         QSignalSpy clicked(target, &QPushButton::clicked);
         QTest::keyClick(target, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(clicked.count(), 1);
-        if (target == form->Close) {
+        if (target == form->control<QPushButton>("Close")) {
             QVERIFY(!form->isVisible());
             QCOMPARE(LastWrite(m_files[1]), support::LocalSecond(kB));
         } else {

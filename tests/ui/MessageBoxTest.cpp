@@ -68,22 +68,22 @@ class MessageBoxTest : public QObject, private FormSession {
             m_folder->addFile("may.jpg", {2013, 5, 14, 14, 7, 22, 0})};
         auto form = ShowForm({m_folder->writeList(files)});
         ModalBoxes boxes(form.get());
-        form->DaysCheckBox->setChecked(true);
-        QTest::keyClicks(form->DaysStartSpinEdit, "3");
+        form->control<QCheckBox>("DaysCheckBox")->setChecked(true);
+        QTest::keyClicks(form->control<ui::SpinEdit>("DaysStartSpinEdit"), "3");
         const QStringList shown = Column(*form, 2);
         QCOMPARE(shown, (QStringList{"04/03/2013 14:07:22", "05/04/2013 14:07:22"}));
 
-        QTest::keyClicks(form->DaysStartSpinEdit, "2");
+        QTest::keyClicks(form->control<ui::SpinEdit>("DaysStartSpinEdit"), "2");
 
         QCOMPARE(boxes.texts, QStringList{"'2013/4/32 14:7:22.0' is not a valid date and time."});
         QCOMPARE(boxes.activeBoxes, 1);
-        QCOMPARE(QApplication::focusWidget(), form->DaysStartSpinEdit);
-        QCOMPARE(FieldState(form->DaysStartSpinEdit), QString("32[]2"));
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::SpinEdit>("DaysStartSpinEdit"));
+        QCOMPARE(FieldState(form->control<ui::SpinEdit>("DaysStartSpinEdit")), QString("32[]2"));
         QCOMPARE(Column(*form, 2), shown);
 
         // Leaving the field for another control still clamps it, and the pass runs.
-        QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_Tab);
-        QCOMPARE(form->DaysStartSpinEdit->text(), QString("31"));
+        QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), Qt::Key_Tab);
+        QCOMPARE(form->control<ui::SpinEdit>("DaysStartSpinEdit")->text(), QString("31"));
         QCOMPARE(boxes.texts.size(), 2);
         QCOMPARE(boxes.texts.last(),
                  QString("'2013/4/31 14:7:22.0' is not a valid date and time."));
@@ -105,24 +105,25 @@ class MessageBoxTest : public QObject, private FormSession {
         auto form = ShowForm({m_folder->writeList(files)});
         ModalBoxes boxes(form.get(), [&] {
             if (changeBehindTheBox)
-                form->YearsIncSpinEdit->setValue(7);
+                form->control<ui::SpinEdit>("YearsIncSpinEdit")->setValue(7);
         });
-        form->YearsCheckBox->setChecked(true);
-        QTest::keyClicks(form->YearsStartSpinEdit, "1975");
+        form->control<QCheckBox>("YearsCheckBox")->setChecked(true);
+        QTest::keyClicks(form->control<ui::SpinEdit>("YearsStartSpinEdit"), "1975");
         const QStringList shown = Column(*form, 2);
         QCOMPARE(shown, (QStringList{"05/03/1975 10:15:42", "05/07/1976 18:02:10",
                                      "05/20/1977 07:45:00"}));
 
         // Alt+A presses Start and leaves the focus in the field.
-        QTest::keyClick(form->YearsStartSpinEdit, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(form->control<ui::SpinEdit>("YearsStartSpinEdit"), Qt::Key_A,
+                        Qt::AltModifier);
 
         QTRY_COMPARE(boxes.texts, (QStringList{"Error opening A.jpg", "Error opening A.jpg"}));
         QCOMPARE(boxes.activeBoxes, 2);
         QCOMPARE(LastWrite(files[0]), support::LocalSecond(kA));
         QCOMPARE(LastWrite(files[1]), support::LocalSecond({1976, 5, 7, 18, 2, 10, 0}));
         QCOMPARE(LastWrite(files[2]), support::LocalSecond({1977, 5, 20, 7, 45, 0, 0}));
-        QCOMPARE(QApplication::focusWidget(), form->YearsStartSpinEdit);
-        QCOMPARE(FieldState(form->YearsStartSpinEdit), QString("1975[]4"));
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::SpinEdit>("YearsStartSpinEdit"));
+        QCOMPARE(FieldState(form->control<ui::SpinEdit>("YearsStartSpinEdit")), QString("1975[]4"));
         QCOMPARE(Column(*form, 2), shown);
         QCOMPARE(Column(*form, 1), (QStringList{"05/03/2019 10:15:42", "05/07/1976 18:02:10",
                                                 "05/20/1977 07:45:00"}));

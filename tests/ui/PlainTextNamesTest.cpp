@@ -145,7 +145,7 @@ class PlainTextNamesTest : public QObject {
         QVERIFY(m_boxes->boxes.empty());
         // Read-only: the write pass and then the refresh each report the file.
         QCOMPARE(::chmod(file.c_str(), 0444), 0);
-        QTest::mouseClick(form->StartButton, Qt::LeftButton);
+        QTest::mouseClick(form->control<QPushButton>("StartButton"), Qt::LeftButton);
         verifyPlainBoxes({"Error opening " + name, "Error opening " + name});
     }
 
@@ -182,11 +182,12 @@ class PlainTextNamesTest : public QObject {
         const std::string file = m_folder->addFile(name.toStdString(), {2020, 1, 2, 3, 4, 5, 0});
         auto form = ShowForm({m_folder->writeList({file})});
         (void)form->grab(); // paints the rows
-        QAbstractItemModel* model = form->PreviewListView->model();
+        QAbstractItemModel* model = form->control<ui::PreviewListView>("PreviewListView")->model();
         const QModelIndex cell = model->index(0, 0);
         QCOMPARE(model->data(cell, Qt::DisplayRole).toString(), name);
         QVERIFY(!model->data(cell, Qt::ToolTipRole).isValid());
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->PreviewListView);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(
+            form->control<ui::PreviewListView>("PreviewListView"));
         QVERIFY(list && list->tableInterface());
         QAccessibleInterface* accessibleCell = list->tableInterface()->cellAt(0, 0);
         QVERIFY(accessibleCell);

@@ -76,12 +76,12 @@ class RegionalDatesTest : public QObject, private FormSession {
         auto form = ShowForm({m_folder->writeList(files)});
         QCOMPARE(Column(*form, 1), oldDates);
         // The Old date of the selected row was read back into the Start fields.
-        QCOMPARE(form->DaysStartSpinEdit->text(), QString("20"));
+        QCOMPARE(form->control<ui::SpinEdit>("DaysStartSpinEdit")->text(), QString("20"));
 
-        QTest::mouseClick(form->DaysCheckBox, Qt::LeftButton);
-        QTest::keyClicks(form->DaysStartSpinEdit, "7");
+        QTest::mouseClick(form->control<QCheckBox>("DaysCheckBox"), Qt::LeftButton);
+        QTest::keyClicks(form->control<ui::SpinEdit>("DaysStartSpinEdit"), "7");
         QCOMPARE(Column(*form, 2), newDates);
-        QTest::mouseClick(form->StartButton, Qt::LeftButton);
+        QTest::mouseClick(form->control<QPushButton>("StartButton"), Qt::LeftButton);
 
         QCOMPARE(m_messages->texts(), QStringList());
         QCOMPARE(LocalLastWrite(files[0]), (DateFields{2013, 5, 7, 9, 1, 2, 0}));

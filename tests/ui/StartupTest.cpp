@@ -82,9 +82,9 @@ class StartupTest : public QObject, private FormSession {
         const std::string a = m_folder->addFile("a.jpg", {2020, 1, 2, 3, 4, 6, 0});
         const std::string b = m_folder->addFile("b.jpg", {2011, 12, 13, 14, 15, 16, 0});
         auto form = ShowForm({m_folder->writeList({a, b}), b, "ignored third"});
-        QCOMPARE(form->PreviewListView->selectedIndex(), 1);
-        QCOMPARE(form->YearsStartSpinEdit->text(), QString("2011"));
-        QCOMPARE(form->SecondsStartSpinEdit->text(), QString("16"));
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->selectedIndex(), 1);
+        QCOMPARE(form->control<ui::SpinEdit>("YearsStartSpinEdit")->text(), QString("2011"));
+        QCOMPARE(form->control<ui::SpinEdit>("SecondsStartSpinEdit")->text(), QString("16"));
     }
 
     void preselectComparesExactly()
@@ -92,15 +92,15 @@ class StartupTest : public QObject, private FormSession {
         const std::string a = m_folder->addFile("a.jpg", {2020, 1, 2, 3, 4, 6, 0});
         const std::string b = m_folder->addFile("b.jpg", {2011, 12, 13, 14, 15, 16, 0});
         auto form = ShowForm({m_folder->writeList({a, b}), m_folder->path("B.jpg")});
-        QCOMPARE(form->PreviewListView->selectedIndex(), 0);
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->selectedIndex(), 0);
     }
 
     void oldFileLoadsTheLowestYear()
     {
         const std::string old = m_folder->addFile("old.jpg", {1975, 8, 9, 10, 11, 12, 0});
         auto form = ShowForm({m_folder->writeList({old})});
-        QCOMPARE(form->YearsStartSpinEdit->text(), QString("1980"));
-        QCOMPARE(form->MonthsStartSpinEdit->text(), QString("8"));
+        QCOMPARE(form->control<ui::SpinEdit>("YearsStartSpinEdit")->text(), QString("1980"));
+        QCOMPARE(form->control<ui::SpinEdit>("MonthsStartSpinEdit")->text(), QString("8"));
         QVERIFY(m_messages->messages.empty());
     }
 };

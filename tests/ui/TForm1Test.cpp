@@ -62,43 +62,43 @@ class TForm1Test : public QObject, private FormSession {
                                                 "05/20/2019 07:45:00"}));
         QCOMPARE(Column(*form, 2), Column(*form, 1));
         QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
-        QCOMPARE(QApplication::focusWidget(), form->PreviewListView);
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::PreviewListView>("PreviewListView"));
 
-        QTest::mouseClick(form->DaysCheckBox, Qt::LeftButton);
-        QVERIFY(form->DaysCheckBox->isChecked());
-        QCOMPARE(QApplication::focusWidget(), form->DaysStartSpinEdit);
-        QCOMPARE(form->DaysStartSpinEdit->selectedText(), QString("3"));
+        QTest::mouseClick(form->control<QCheckBox>("DaysCheckBox"), Qt::LeftButton);
+        QVERIFY(form->control<QCheckBox>("DaysCheckBox")->isChecked());
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::SpinEdit>("DaysStartSpinEdit"));
+        QCOMPARE(form->control<ui::SpinEdit>("DaysStartSpinEdit")->selectedText(), QString("3"));
         QCOMPARE(Column(*form, 2), (QStringList{"05/03/2019 10:15:42", "05/04/2019 18:02:10",
                                                 "05/05/2019 07:45:00"}));
 
-        QTest::keyClicks(form->DaysStartSpinEdit, "1");
+        QTest::keyClicks(form->control<ui::SpinEdit>("DaysStartSpinEdit"), "1");
         QCOMPARE(Column(*form, 2), (QStringList{"05/01/2019 10:15:42", "05/02/2019 18:02:10",
                                                 "05/03/2019 07:45:00"}));
 
-        form->PreviewListView->setFocus();
-        form->PreviewListView->selectRow(2);
-        QTest::keyClick(form->PreviewListView, Qt::Key_Up, Qt::ControlModifier);
+        form->control<ui::PreviewListView>("PreviewListView")->setFocus();
+        form->control<ui::PreviewListView>("PreviewListView")->selectRow(2);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(Column(*form, 0), (QStringList{"A.jpg", "C.jpg", "B.jpg"}));
         QCOMPARE(Column(*form, 1), (QStringList{"05/03/2019 10:15:42", "05/20/2019 07:45:00",
                                                 "05/07/2019 18:02:10"}));
         QCOMPARE(Column(*form, 2), (QStringList{"05/01/2019 10:15:42", "05/02/2019 18:02:10",
                                                 "05/03/2019 07:45:00"}));
-        QCOMPARE(form->PreviewListView->selectedIndex(), 1);
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->selectedIndex(), 1);
 
-        form->DaysIncSpinEdit->setFocus();
-        form->DaysIncSpinEdit->selectAll();
-        QTest::keyClicks(form->DaysIncSpinEdit, "2");
+        form->control<ui::SpinEdit>("DaysIncSpinEdit")->setFocus();
+        form->control<ui::SpinEdit>("DaysIncSpinEdit")->selectAll();
+        QTest::keyClicks(form->control<ui::SpinEdit>("DaysIncSpinEdit"), "2");
         QCOMPARE(Column(*form, 2), (QStringList{"05/01/2019 10:15:42", "05/03/2019 07:45:00",
                                                 "05/05/2019 18:02:10"}));
 
-        QTest::mouseClick(form->StartButton, Qt::LeftButton);
+        QTest::mouseClick(form->control<QPushButton>("StartButton"), Qt::LeftButton);
         QVERIFY(m_messages->messages.empty());
         QCOMPARE(LocalLastWrite(m_files[0]), (DateFields{2019, 5, 1, 10, 15, 42, 0}));
         QCOMPARE(LocalLastWrite(m_files[2]), (DateFields{2019, 5, 3, 7, 45, 0, 0}));
         QCOMPARE(LocalLastWrite(m_files[1]), (DateFields{2019, 5, 5, 18, 2, 10, 0}));
         QCOMPARE(Column(*form, 1), Column(*form, 2));
 
-        QTest::mouseClick(form->Close, Qt::LeftButton);
+        QTest::mouseClick(form->control<QPushButton>("Close"), Qt::LeftButton);
         QVERIFY(!form->isVisible());
         QCOMPARE(form->rows().count(), 0);
     }
@@ -108,7 +108,7 @@ class TForm1Test : public QObject, private FormSession {
         auto form = showThreeFiles();
         const auto tabChain = [&](int steps) {
             QStringList names;
-            form->YearsCheckBox->setFocus(Qt::TabFocusReason);
+            form->control<QCheckBox>("YearsCheckBox")->setFocus(Qt::TabFocusReason);
             for (int i = 0; i < steps; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 names << QApplication::focusWidget()->objectName();
@@ -119,7 +119,7 @@ class TForm1Test : public QObject, private FormSession {
                  (QStringList{"MonthsCheckBox", "DaysCheckBox", "HoursCheckBox", "MinutesCheckBox",
                               "SecondsCheckBox", "StartButton", "Close", "PreviewListView",
                               "cbCreation", "cbLastWrite"}));
-        form->DaysCheckBox->setChecked(true);
+        form->control<QCheckBox>("DaysCheckBox")->setChecked(true);
         QCOMPARE(tabChain(8), (QStringList{"MonthsCheckBox", "DaysCheckBox", "HoursCheckBox",
                                            "MinutesCheckBox", "SecondsCheckBox",
                                            "DaysStartSpinEdit", "DaysIncSpinEdit", "StartButton"}));
@@ -128,42 +128,42 @@ class TForm1Test : public QObject, private FormSession {
     void uncheckingKeepsFocusAndRecomputesWithout()
     {
         auto form = showThreeFiles();
-        QTest::mouseClick(form->MonthsCheckBox, Qt::LeftButton);
-        QTest::keyClicks(form->MonthsStartSpinEdit, "1");
+        QTest::mouseClick(form->control<QCheckBox>("MonthsCheckBox"), Qt::LeftButton);
+        QTest::keyClicks(form->control<ui::SpinEdit>("MonthsStartSpinEdit"), "1");
         QCOMPARE(Column(*form, 2).first(), QString("01/03/2019 10:15:42"));
         const int passes =
-            BatchesDuring(form.get(), [&] { form->MonthsCheckBox->setChecked(false); });
+            BatchesDuring(form.get(), [&] { form->control<QCheckBox>("MonthsCheckBox")->setChecked(false); });
         QCOMPARE(passes, 1);
-        QCOMPARE(QApplication::focusWidget(), form->MonthsStartSpinEdit);
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::SpinEdit>("MonthsStartSpinEdit"));
         QCOMPARE(Column(*form, 2), Column(*form, 1));
     }
 
     void startFieldOfUncheckedComponentWaitsForItsBox()
     {
         auto form = showThreeFiles();
-        form->HoursStartSpinEdit->setFocus(Qt::MouseFocusReason);
-        form->HoursStartSpinEdit->selectAll();
+        form->control<ui::SpinEdit>("HoursStartSpinEdit")->setFocus(Qt::MouseFocusReason);
+        form->control<ui::SpinEdit>("HoursStartSpinEdit")->selectAll();
         const int passes =
-            BatchesDuring(form.get(), [&] { QTest::keyClicks(form->HoursStartSpinEdit, "5"); });
+            BatchesDuring(form.get(), [&] { QTest::keyClicks(form->control<ui::SpinEdit>("HoursStartSpinEdit"), "5"); });
         QCOMPARE(passes, 0);
         QCOMPARE(Column(*form, 2), Column(*form, 1));
-        form->HoursCheckBox->setChecked(true);
+        form->control<QCheckBox>("HoursCheckBox")->setChecked(true);
         QCOMPARE(Column(*form, 2).first(), QString("05/03/2019 05:15:42"));
     }
 
     void digitInUncheckedIncrementChecksAndMovesFocus()
     {
         auto form = showThreeFiles();
-        form->MinutesIncSpinEdit->setFocus(Qt::MouseFocusReason);
-        form->MinutesIncSpinEdit->selectAll();
+        form->control<ui::SpinEdit>("MinutesIncSpinEdit")->setFocus(Qt::MouseFocusReason);
+        form->control<ui::SpinEdit>("MinutesIncSpinEdit")->selectAll();
         const int passes =
-            BatchesDuring(form.get(), [&] { QTest::keyClicks(form->MinutesIncSpinEdit, "3"); });
+            BatchesDuring(form.get(), [&] { QTest::keyClicks(form->control<ui::SpinEdit>("MinutesIncSpinEdit"), "3"); });
         QCOMPARE(passes, 2);
-        QVERIFY(form->MinutesCheckBox->isChecked());
-        QCOMPARE(QApplication::focusWidget(), form->MinutesStartSpinEdit);
-        QCOMPARE(form->MinutesStartSpinEdit->selectedText(), QString("15"));
+        QVERIFY(form->control<QCheckBox>("MinutesCheckBox")->isChecked());
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::SpinEdit>("MinutesStartSpinEdit"));
+        QCOMPARE(form->control<ui::SpinEdit>("MinutesStartSpinEdit")->selectedText(), QString("15"));
         QTest::keyClicks(QApplication::focusWidget(), "0");
-        QCOMPARE(form->MinutesStartSpinEdit->text(), QString("0"));
+        QCOMPARE(form->control<ui::SpinEdit>("MinutesStartSpinEdit")->text(), QString("0"));
         QCOMPARE(Column(*form, 2), (QStringList{"05/03/2019 10:00:42", "05/07/2019 18:03:10",
                                                 "05/20/2019 07:06:00"}));
     }
@@ -171,109 +171,109 @@ class TForm1Test : public QObject, private FormSession {
     void incrementOfCheckedComponentRecomputesOnce()
     {
         auto form = showThreeFiles();
-        form->SecondsCheckBox->setChecked(true);
-        form->SecondsIncSpinEdit->setFocus(Qt::MouseFocusReason);
+        form->control<QCheckBox>("SecondsCheckBox")->setChecked(true);
+        form->control<ui::SpinEdit>("SecondsIncSpinEdit")->setFocus(Qt::MouseFocusReason);
         const int passes = BatchesDuring(
-            form.get(), [&] { QTest::keyClick(form->SecondsIncSpinEdit, Qt::Key_Up); });
+            form.get(), [&] { QTest::keyClick(form->control<ui::SpinEdit>("SecondsIncSpinEdit"), Qt::Key_Up); });
         QCOMPARE(passes, 1);
-        QCOMPARE(QApplication::focusWidget(), form->SecondsIncSpinEdit);
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::SpinEdit>("SecondsIncSpinEdit"));
         QCOMPARE(Column(*form, 2).last(), QString("05/20/2019 07:45:46"));
     }
 
     void emptiedFieldReadsItsMinimum()
     {
         auto form = showThreeFiles();
-        form->YearsCheckBox->setChecked(true);
-        form->YearsStartSpinEdit->selectAll();
-        QTest::keyClick(form->YearsStartSpinEdit, Qt::Key_Backspace);
-        QCOMPARE(form->YearsStartSpinEdit->text(), QString());
+        form->control<QCheckBox>("YearsCheckBox")->setChecked(true);
+        form->control<ui::SpinEdit>("YearsStartSpinEdit")->selectAll();
+        QTest::keyClick(form->control<ui::SpinEdit>("YearsStartSpinEdit"), Qt::Key_Backspace);
+        QCOMPARE(form->control<ui::SpinEdit>("YearsStartSpinEdit")->text(), QString());
         QCOMPARE(Column(*form, 2).first(), QString("05/03/1980 10:15:42"));
 
-        form->MonthsIncSpinEdit->setFocus(Qt::MouseFocusReason);
-        form->MonthsIncSpinEdit->selectAll();
-        QTest::keyClick(form->MonthsIncSpinEdit, Qt::Key_Backspace);
-        QCOMPARE(form->MonthsIncSpinEdit->value(), -11);
+        form->control<ui::SpinEdit>("MonthsIncSpinEdit")->setFocus(Qt::MouseFocusReason);
+        form->control<ui::SpinEdit>("MonthsIncSpinEdit")->selectAll();
+        QTest::keyClick(form->control<ui::SpinEdit>("MonthsIncSpinEdit"), Qt::Key_Backspace);
+        QCOMPARE(form->control<ui::SpinEdit>("MonthsIncSpinEdit")->value(), -11);
     }
 
     void typedValueBeyondRangeIsClampedOnLeaving()
     {
         auto form = showThreeFiles();
-        form->YearsCheckBox->setChecked(true);
-        QTest::keyClicks(form->YearsStartSpinEdit, "5000");
+        form->control<QCheckBox>("YearsCheckBox")->setChecked(true);
+        QTest::keyClicks(form->control<ui::SpinEdit>("YearsStartSpinEdit"), "5000");
         QCOMPARE(Column(*form, 2).first(), QString("05/03/5000 10:15:42"));
-        const int passes = BatchesDuring(form.get(), [&] { form->DaysCheckBox->setFocus(); });
+        const int passes = BatchesDuring(form.get(), [&] { form->control<QCheckBox>("DaysCheckBox")->setFocus(); });
         QCOMPARE(passes, 1);
-        QCOMPARE(form->YearsStartSpinEdit->text(), QString("2100"));
+        QCOMPARE(form->control<ui::SpinEdit>("YearsStartSpinEdit")->text(), QString("2100"));
         QCOMPARE(Column(*form, 2).first(), QString("05/03/2100 10:15:42"));
     }
 
     void upArrowAtMaximumDoesNothing()
     {
         auto form = showThreeFiles();
-        form->HoursCheckBox->setChecked(true);
-        form->HoursStartSpinEdit->setValue(23);
+        form->control<QCheckBox>("HoursCheckBox")->setChecked(true);
+        form->control<ui::SpinEdit>("HoursStartSpinEdit")->setValue(23);
         const int passes = BatchesDuring(
-            form.get(), [&] { QTest::keyClick(form->HoursStartSpinEdit, Qt::Key_Up); });
+            form.get(), [&] { QTest::keyClick(form->control<ui::SpinEdit>("HoursStartSpinEdit"), Qt::Key_Up); });
         QCOMPARE(passes, 0);
-        QCOMPARE(form->HoursStartSpinEdit->text(), QString("23"));
+        QCOMPARE(form->control<ui::SpinEdit>("HoursStartSpinEdit")->text(), QString("23"));
     }
 
     void lettersAndEnterAreRefusedWithABeep()
     {
         auto form = showThreeFiles();
-        form->DaysStartSpinEdit->setFocus(Qt::MouseFocusReason);
-        QSignalSpy refused(form->DaysStartSpinEdit, &ui::SpinEdit::refused);
-        QTest::keyClicks(form->DaysStartSpinEdit, "x");
-        QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_Return);
+        form->control<ui::SpinEdit>("DaysStartSpinEdit")->setFocus(Qt::MouseFocusReason);
+        QSignalSpy refused(form->control<ui::SpinEdit>("DaysStartSpinEdit"), &ui::SpinEdit::refused);
+        QTest::keyClicks(form->control<ui::SpinEdit>("DaysStartSpinEdit"), "x");
+        QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), Qt::Key_Return);
         QCOMPARE(refused.count(), 2);
-        QCOMPARE(form->DaysStartSpinEdit->text(), QString("3"));
+        QCOMPARE(form->control<ui::SpinEdit>("DaysStartSpinEdit")->text(), QString("3"));
     }
 
     void startNeedsATimeKind()
     {
         auto form = showThreeFiles();
-        form->cbLastWrite->setChecked(false);
-        QVERIFY(!form->StartButton->isEnabled());
-        form->DaysCheckBox->setChecked(true);
-        form->cbCreation->setFocus();
-        QTest::keyClick(form->cbCreation, Qt::Key_A);
+        form->control<QCheckBox>("cbLastWrite")->setChecked(false);
+        QVERIFY(!form->control<QPushButton>("StartButton")->isEnabled());
+        form->control<QCheckBox>("DaysCheckBox")->setChecked(true);
+        form->control<QCheckBox>("cbCreation")->setFocus();
+        QTest::keyClick(form->control<QCheckBox>("cbCreation"), Qt::Key_A);
         QVERIFY(m_messages->messages.empty());
         QCOMPARE(LocalLastWrite(m_files[0]), kA);
-        form->cbLastAccess->setChecked(true);
-        QVERIFY(form->StartButton->isEnabled());
+        form->control<QCheckBox>("cbLastAccess")->setChecked(true);
+        QVERIFY(form->control<QPushButton>("StartButton")->isEnabled());
     }
 
     void plainAccessLettersOnACheckBox()
     {
         auto form = showThreeFiles();
-        form->DaysCheckBox->setChecked(true);
-        form->DaysStartSpinEdit->setValue(9);
-        form->cbLastWrite->setFocus();
-        QTest::keyClick(form->cbLastWrite, Qt::Key_H);
-        QVERIFY(form->HoursCheckBox->isChecked());
+        form->control<QCheckBox>("DaysCheckBox")->setChecked(true);
+        form->control<ui::SpinEdit>("DaysStartSpinEdit")->setValue(9);
+        form->control<QCheckBox>("cbLastWrite")->setFocus();
+        QTest::keyClick(form->control<QCheckBox>("cbLastWrite"), Qt::Key_H);
+        QVERIFY(form->control<QCheckBox>("HoursCheckBox")->isChecked());
         // The box's click reaction has moved the focus on to its Start field.
-        QCOMPARE(QApplication::focusWidget(), form->HoursStartSpinEdit);
-        QSignalSpy refused(form->HoursStartSpinEdit, &ui::SpinEdit::refused);
-        QTest::keyClick(form->HoursStartSpinEdit, Qt::Key_A);
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::SpinEdit>("HoursStartSpinEdit"));
+        QSignalSpy refused(form->control<ui::SpinEdit>("HoursStartSpinEdit"), &ui::SpinEdit::refused);
+        QTest::keyClick(form->control<ui::SpinEdit>("HoursStartSpinEdit"), Qt::Key_A);
         QCOMPARE(refused.count(), 1);
         QCOMPARE(LocalLastWrite(m_files[0]), kA);
-        form->cbLastWrite->setFocus();
-        QTest::keyClick(form->cbLastWrite, Qt::Key_A);
+        form->control<QCheckBox>("cbLastWrite")->setFocus();
+        QTest::keyClick(form->control<QCheckBox>("cbLastWrite"), Qt::Key_A);
         QCOMPARE(LocalLastWrite(m_files[0]).day, uint16_t{9});
-        QTest::keyClick(form->cbLastWrite, Qt::Key_E);
+        QTest::keyClick(form->control<QCheckBox>("cbLastWrite"), Qt::Key_E);
         QVERIFY(!form->isVisible());
     }
 
     void altAccessKeys()
     {
         auto form = showThreeFiles();
-        form->cbLastWrite->setFocus();
-        QTest::keyClick(form->cbLastWrite, Qt::Key_D, Qt::AltModifier);
-        QTRY_VERIFY(form->DaysCheckBox->isChecked());
+        form->control<QCheckBox>("cbLastWrite")->setFocus();
+        QTest::keyClick(form->control<QCheckBox>("cbLastWrite"), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(form->control<QCheckBox>("DaysCheckBox")->isChecked());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
-        QCOMPARE(QApplication::focusWidget(), form->PreviewListView);
-        QTest::keyClick(form->PreviewListView, Qt::Key_U, Qt::AltModifier);
-        QTest::keyClick(form->PreviewListView, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->control<ui::PreviewListView>("PreviewListView"));
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_U, Qt::AltModifier);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_R, Qt::ControlModifier);
         QVERIFY(form->autoUpdate());
         QCOMPARE(Column(*form, 2).first(), QString("05/03/2019 10:15:42"));
     }
@@ -281,16 +281,16 @@ class TForm1Test : public QObject, private FormSession {
     void reorderingAtTheEnds()
     {
         auto form = showThreeFiles();
-        form->PreviewListView->setFocus();
+        form->control<ui::PreviewListView>("PreviewListView")->setFocus();
         const QStringList names = Column(*form, 0);
-        form->PreviewListView->selectRow(0);
-        QTest::keyClick(form->PreviewListView, Qt::Key_Up, Qt::ControlModifier);
+        form->control<ui::PreviewListView>("PreviewListView")->selectRow(0);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(Column(*form, 0), names);
-        form->PreviewListView->selectRow(2);
-        QTest::keyClick(form->PreviewListView, Qt::Key_Down, Qt::ControlModifier);
+        form->control<ui::PreviewListView>("PreviewListView")->selectRow(2);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(Column(*form, 0), names);
-        form->PreviewListView->selectRow(0);
-        QTest::keyClick(form->PreviewListView, Qt::Key_Down, Qt::ControlModifier);
+        form->control<ui::PreviewListView>("PreviewListView")->selectRow(0);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(Column(*form, 0), (QStringList{"B.jpg", "A.jpg", "C.jpg"}));
     }
 
@@ -298,23 +298,23 @@ class TForm1Test : public QObject, private FormSession {
     {
         m_files = {m_folder->addFile("only.jpg", kA)};
         auto form = ShowForm({m_folder->writeList(m_files)});
-        QTest::keyClick(form->PreviewListView, Qt::Key_Up, Qt::ControlModifier);
-        QTest::keyClick(form->PreviewListView, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(Column(*form, 0), QStringList{"only.jpg"});
-        QCOMPARE(form->PreviewListView->selectedIndex(), 0);
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->selectedIndex(), 0);
     }
 
     void downLoadsTheRowJustLeft()
     {
         auto form = showThreeFiles();
-        form->PreviewListView->selectRow(1);
-        QTest::keyClick(form->PreviewListView, Qt::Key_Down);
-        QCOMPARE(form->PreviewListView->selectedIndex(), 2);
+        form->control<ui::PreviewListView>("PreviewListView")->selectRow(1);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Down);
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->selectedIndex(), 2);
         QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "7", "18", "2", "10"}));
         const QStringList newDates = Column(*form, 2);
         QTest::mouseClick(
-            form->PreviewListView->viewport(), Qt::LeftButton, {},
-            form->PreviewListView->visualRect(form->findChild<ui::PreviewModel*>()->index(0, 0))
+            form->control<ui::PreviewListView>("PreviewListView")->viewport(), Qt::LeftButton, {},
+            form->control<ui::PreviewListView>("PreviewListView")->visualRect(form->findChild<ui::PreviewModel*>()->index(0, 0))
                 .center());
         QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
         QCOMPARE(Column(*form, 2), newDates);
@@ -323,60 +323,60 @@ class TForm1Test : public QObject, private FormSession {
     void clickBelowTheRowsChangesNothing()
     {
         auto form = showThreeFiles();
-        form->PreviewListView->selectRow(1);
-        const QPoint below(10, form->PreviewListView->viewport()->height() - 3);
-        QTest::mouseClick(form->PreviewListView->viewport(), Qt::LeftButton, {}, below);
-        QCOMPARE(form->PreviewListView->selectedIndex(), -1);
+        form->control<ui::PreviewListView>("PreviewListView")->selectRow(1);
+        const QPoint below(10, form->control<ui::PreviewListView>("PreviewListView")->viewport()->height() - 3);
+        QTest::mouseClick(form->control<ui::PreviewListView>("PreviewListView")->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->selectedIndex(), -1);
         QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
     }
 
     void checkedComponentKeepsStartValues()
     {
         auto form = showThreeFiles();
-        form->SecondsCheckBox->setChecked(true);
-        form->PreviewListView->setFocus();
-        form->PreviewListView->selectRow(1);
-        QTest::keyClick(form->PreviewListView, Qt::Key_Down);
+        form->control<QCheckBox>("SecondsCheckBox")->setChecked(true);
+        form->control<ui::PreviewListView>("PreviewListView")->setFocus();
+        form->control<ui::PreviewListView>("PreviewListView")->selectRow(1);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_Down);
         QCOMPARE(StartValues(form.get()), (QStringList{"2019", "5", "3", "10", "15", "42"}));
     }
 
     void autoUpdatingSwitch()
     {
         auto form = showThreeFiles();
-        form->DaysCheckBox->setChecked(true);
+        form->control<QCheckBox>("DaysCheckBox")->setChecked(true);
         const QStringList before = Column(*form, 2);
-        QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_U);
-        QCOMPARE(form->AutoupdatingLabel->caption(), QString("Auto &updating: OFF"));
-        QCOMPARE(form->DaysStartSpinEdit->text(), QString("3"));
-        form->DaysStartSpinEdit->setValue(10);
+        QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), Qt::Key_U);
+        QCOMPARE(form->control<ui::CaptionLabel>("AutoupdatingLabel")->caption(), QString("Auto &updating: OFF"));
+        QCOMPARE(form->control<ui::SpinEdit>("DaysStartSpinEdit")->text(), QString("3"));
+        form->control<ui::SpinEdit>("DaysStartSpinEdit")->setValue(10);
         QCOMPARE(Column(*form, 2), before);
-        QTest::keyClick(form->DaysStartSpinEdit, 'U', Qt::ShiftModifier);
+        QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), 'U', Qt::ShiftModifier);
         QVERIFY(!form->autoUpdate());
         const int passes =
-            BatchesDuring(form.get(), [&] { QTest::keyClick(form->DaysStartSpinEdit, Qt::Key_U); });
+            BatchesDuring(form.get(), [&] { QTest::keyClick(form->control<ui::SpinEdit>("DaysStartSpinEdit"), Qt::Key_U); });
         QCOMPARE(passes, 1);
-        QCOMPARE(form->AutoupdatingLabel->caption(), QString("Auto &updating: ON"));
+        QCOMPARE(form->control<ui::CaptionLabel>("AutoupdatingLabel")->caption(), QString("Auto &updating: ON"));
         QCOMPARE(Column(*form, 2).first(), QString("05/10/2019 10:15:42"));
     }
 
     void randomSpread()
     {
         auto form = showThreeFiles();
-        form->MonthsCheckBox->setChecked(true);
-        form->MonthsStartSpinEdit->setValue(3);
-        form->MonthsIncSpinEdit->setValue(6);
-        form->PreviewListView->setFocus();
-        QTest::keyClick(form->PreviewListView, Qt::Key_U);
+        form->control<QCheckBox>("MonthsCheckBox")->setChecked(true);
+        form->control<ui::SpinEdit>("MonthsStartSpinEdit")->setValue(3);
+        form->control<ui::SpinEdit>("MonthsIncSpinEdit")->setValue(6);
+        form->control<ui::PreviewListView>("PreviewListView")->setFocus();
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_U);
         QVERIFY(!form->autoUpdate());
         for (int round = 0; round < 20; ++round) {
-            QTest::keyClick(form->PreviewListView, Qt::Key_R);
+            QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), Qt::Key_R);
             for (const QString& text : Column(*form, 2)) {
                 const int month = text.left(2).toInt();
                 QVERIFY2(month >= 3 && month <= 6, qPrintable(text));
             }
         }
         const QStringList drawn = Column(*form, 2);
-        QTest::keyClick(form->PreviewListView, 'R', Qt::ShiftModifier);
+        QTest::keyClick(form->control<ui::PreviewListView>("PreviewListView"), 'R', Qt::ShiftModifier);
         QCOMPARE(Column(*form, 2), drawn);
     }
 
@@ -386,8 +386,8 @@ class TForm1Test : public QObject, private FormSession {
                    m_folder->addFile("april.jpg", {2013, 4, 14, 14, 7, 22, 0}),
                    m_folder->addFile("may.jpg", {2013, 5, 14, 14, 7, 22, 0})};
         auto form = ShowForm({m_folder->writeList(m_files)});
-        form->DaysStartSpinEdit->setValue(31);
-        form->DaysIncSpinEdit->setValue(0);
+        form->control<ui::SpinEdit>("DaysStartSpinEdit")->setValue(31);
+        form->control<ui::SpinEdit>("DaysIncSpinEdit")->setValue(0);
         QCOMPARE(m_messages->messages.size(), size_t{1});
         const ui::Message& box = m_messages->messages.front();
         QCOMPARE(box.text, QString("'2013/4/31 14:7:22.0' is not a valid date and time."));
@@ -395,26 +395,26 @@ class TForm1Test : public QObject, private FormSession {
         QVERIFY(box.icon == ui::MessageIcon::Error);
         QCOMPARE(Column(*form, 2), (QStringList{"03/31/2013 14:07:22", "04/14/2013 14:07:22",
                                                 "05/14/2013 14:07:22"}));
-        QVERIFY(form->DaysCheckBox->isChecked());
+        QVERIFY(form->control<QCheckBox>("DaysCheckBox")->isChecked());
     }
 
     void anchorsFollowTheWindow()
     {
         auto form = showThreeFiles();
         form->resize(900, 500);
-        QCOMPARE(form->PreviewListView->geometry(), QRect(223, 15, 900 - 230, 500 - 22));
-        QCOMPARE(form->Close->geometry().bottom() + 1, 500 - 7);
-        QCOMPARE(form->AutoupdatingLabel->geometry().right() + 1, 900 - 21);
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->geometry(), QRect(223, 15, 900 - 230, 500 - 22));
+        QCOMPARE(form->control<QPushButton>("Close")->geometry().bottom() + 1, 500 - 7);
+        QCOMPARE(form->control<ui::CaptionLabel>("AutoupdatingLabel")->geometry().right() + 1, 900 - 21);
     }
 
     void accessibleNames()
     {
         auto form = showThreeFiles();
-        QCOMPARE(form->YearsIncSpinEdit->accessibleName(), QString("Years increment"));
-        QCOMPARE(form->SecondsStartSpinEdit->accessibleName(), QString("Seconds start"));
-        QCOMPARE(form->PreviewListView->accessibleName(), QString("Preview"));
-        QCOMPARE(form->StartButton->accessibleName(), QString("Start"));
-        QCOMPARE(form->MonthsCheckBox->accessibleName(), QString("Months:"));
+        QCOMPARE(form->control<ui::SpinEdit>("YearsIncSpinEdit")->accessibleName(), QString("Years increment"));
+        QCOMPARE(form->control<ui::SpinEdit>("SecondsStartSpinEdit")->accessibleName(), QString("Seconds start"));
+        QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->accessibleName(), QString("Preview"));
+        QCOMPARE(form->control<QPushButton>("StartButton")->accessibleName(), QString("Start"));
+        QCOMPARE(form->control<QCheckBox>("MonthsCheckBox")->accessibleName(), QString("Months:"));
     }
 };
 

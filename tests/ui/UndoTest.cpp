@@ -55,9 +55,9 @@ class UndoTest : public QObject, private FormSession {
 
     static void startWithDay(TForm1& form, int day)
     {
-        form.DaysCheckBox->setChecked(true);
-        form.DaysStartSpinEdit->setValue(day);
-        QTest::mouseClick(form.StartButton, Qt::LeftButton);
+        form.control<QCheckBox>("DaysCheckBox")->setChecked(true);
+        form.control<ui::SpinEdit>("DaysStartSpinEdit")->setValue(day);
+        QTest::mouseClick(form.control<QPushButton>("StartButton"), Qt::LeftButton);
     }
 
   private slots:
@@ -67,7 +67,7 @@ class UndoTest : public QObject, private FormSession {
     void twoStartsTakenBackOneByOne()
     {
         auto form = showTwoFiles();
-        form->cbLastAccess->setChecked(true);
+        form->control<QCheckBox>("cbLastAccess")->setChecked(true);
         const auto original = std::vector{Times(m_files[0]), Times(m_files[1])};
         const QStringList originalOld = Column(*form, 1);
         startWithDay(*form, 9);
@@ -77,7 +77,7 @@ class UndoTest : public QObject, private FormSession {
         startWithDay(*form, 20);
         QCOMPARE(Column(*form, 1), (QStringList{"05/20/2019 10:15:42", "05/21/2019 18:02:10"}));
 
-        QSignalSpy beeps(form.get(), &TForm1::nothingToTakeBack);
+        QSignalSpy beeps(form.get(), &TForm1::beeped);
         PressCtrlZ(form.get());
         QCOMPARE((std::vector{Times(m_files[0]), Times(m_files[1])}), afterFirst);
         QCOMPARE(Column(*form, 1), firstOld);
@@ -107,14 +107,14 @@ class UndoTest : public QObject, private FormSession {
     void fieldsAndKeyPreviewNeverSeeCtrlZ()
     {
         auto form = showTwoFiles();
-        QSignalSpy beeps(form.get(), &TForm1::nothingToTakeBack);
-        form->HoursStartSpinEdit->setFocus(Qt::MouseFocusReason);
-        form->HoursStartSpinEdit->selectAll();
-        QTest::keyClicks(form->HoursStartSpinEdit, "7");
-        QCOMPARE(form->HoursStartSpinEdit->text(), QString("7"));
+        QSignalSpy beeps(form.get(), &TForm1::beeped);
+        form->control<ui::SpinEdit>("HoursStartSpinEdit")->setFocus(Qt::MouseFocusReason);
+        form->control<ui::SpinEdit>("HoursStartSpinEdit")->selectAll();
+        QTest::keyClicks(form->control<ui::SpinEdit>("HoursStartSpinEdit"), "7");
+        QCOMPARE(form->control<ui::SpinEdit>("HoursStartSpinEdit")->text(), QString("7"));
         // A field of its own would undo the typing; the window has no Start to take back.
-        QTest::keyClick(form->HoursStartSpinEdit, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form->HoursStartSpinEdit->text(), QString("7"));
+        QTest::keyClick(form->control<ui::SpinEdit>("HoursStartSpinEdit"), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->control<ui::SpinEdit>("HoursStartSpinEdit")->text(), QString("7"));
         QCOMPARE(beeps.count(), 1);
         QVERIFY(form->autoUpdate());
         QVERIFY(m_messages->messages.empty());

@@ -51,10 +51,16 @@ TEST_F(FileTimesWin32Test, WithTheCreationTimeChosenTheOthersAreWrittenAsChosen)
         {"creation only", {true, false, false}, kOld.access, kOld.write},
         {"all three", {true, true, true}, kSummer, kSummer},
     };
+    // Wine on a Linux folder keeps no creation time: one written alone does not read back
+    // and is refused (the file keeps its times); one written with the same earlier last write
+    // reads back as that.
+    const bool keepsCreation = KeepsCreationTime(folder());
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         MakeFile(L"f", kOld, "content that stays");
-        ASSERT_EQ(WriteFileTimes("f", Fields(2015, 8, 9, 10, 11, 12), c.kinds), WriteFailure::None);
+        const bool refused = c.kinds.creation && !c.kinds.lastWrite && !keepsCreation;
+        ASSERT_EQ(WriteFileTimes("f", Fields(2015, 8, 9, 10, 11, 12), c.kinds),
+                  refused ? WriteFailure::SetTime : WriteFailure::None);
         const Times after = TimesOf(Path(L"f"));
         EXPECT_EQ(after.access, c.access);
         EXPECT_EQ(after.write, c.write);

@@ -268,6 +268,9 @@ TEST_F(FormWin32Test, TypicalUseWritesTheSequenceIntoTheLastWriteTimes)
     // left to take back it beeps, and no field ever sees the key.
     const Texts before = {Cell(0, 2), Cell(1, 2), Cell(2, 2)};
     const int beepsBefore = beeps;
+    Press('Z', {VK_CONTROL, VK_SHIFT}); // redo in other programs: no take-back here
+    EXPECT_NE(TimesOf(Path(L"A.txt")).write, kMay.write);
+    EXPECT_EQ(Text("DaysIncSpinEdit"), "2");
     Press('Z', {VK_CONTROL});
     EXPECT_EQ(messages, Texts{});
     for (const wchar_t* name : {L"A.txt", L"B.txt", L"C.txt"})
@@ -294,10 +297,11 @@ TEST_F(FormWin32Test, AccessKeysAndTheKeyPreview)
     EXPECT_EQ(Text("AutoupdatingLabel"), "Auto &updating: OFF");
     EXPECT_EQ(Text("YearsStartSpinEdit"), "2003");
     EXPECT_EQ(beeps, 1);
-    Alt('u'); // the label has no focus control: Alt+U is no typed u
+    Alt('u'); // the label has no focus control: Alt+U is no typed u, and the window beeps
     EXPECT_EQ(Text("AutoupdatingLabel"), "Auto &updating: OFF");
-    Type("a"); // no access key inside a field
     EXPECT_EQ(beeps, 2);
+    Type("a"); // no access key inside a field
+    EXPECT_EQ(beeps, 3);
     EXPECT_FALSE(form->ended());
 
     Press(VK_TAB, {VK_SHIFT});
@@ -317,11 +321,16 @@ TEST_F(FormWin32Test, AccessKeysAndTheKeyPreview)
     SendMessageW(Control("cbLastWrite"), BM_CLICK, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindowEnabled(Control("StartButton")));
-    Alt('a'); // a disabled button's key does nothing
+    const int beepsBefore = beeps;
+    Alt('a'); // a disabled button's key does nothing but beep
     EXPECT_EQ(Column(1)[0], Cell(1, 1));
+    EXPECT_EQ(beeps, beepsBefore + 1);
     EXPECT_EQ(messages, Texts{});
 
     SetFocus(Control("Close"));
+    Press(VK_RETURN, {VK_CONTROL}); // Ctrl+Enter is no Enter
+    Pump();
+    EXPECT_FALSE(form->ended());
     Press(VK_RETURN); // Enter presses the focused button
     Pump();
     EXPECT_TRUE(form->ended());
