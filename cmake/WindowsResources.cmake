@@ -1,6 +1,7 @@
 # The resources of kairon.exe that are made at build time: the manifest for the build's
-# processor, and the icon, packed from the same PNG sizes as the Linux icons
-# (packaging/icons, rendered from kairon.svg) with icoutils' icotool. Up to 48 pixels the
+# processor, the project's version for the version resource, and the icon, packed from the
+# same PNG sizes as the Linux icons (packaging/icons, rendered from kairon.svg) with icoutils'
+# icotool. Up to 48 pixels the
 # sizes are stored as bitmaps, which every Windows draws; the larger ones stay PNG, which
 # Windows reads since Vista and which keeps the program small.
 function(kairon_windows_resources target rc)
@@ -12,6 +13,7 @@ function(kairon_windows_resources target rc)
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/src/win32/Kairon.manifest.in ${out}/Kairon.manifest
                  @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/src/win32/KaironVersion.h.in ${out}/KaironVersion.h @ONLY)
 
   find_program(KAIRON_ICOTOOL icotool REQUIRED)
   set(icons ${PROJECT_SOURCE_DIR}/packaging/icons/hicolor)
@@ -30,6 +32,6 @@ function(kairon_windows_resources target rc)
                              ${icons}/256x256/kairon.png
                      COMMENT "Packing the icon of ${target}")
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
-                              "${out}/kairon.ico;${out}/Kairon.manifest")
+                              "${out}/kairon.ico;${out}/Kairon.manifest;${out}/KaironVersion.h")
   target_include_directories(${target} PRIVATE ${out})
 endfunction()

@@ -19,27 +19,25 @@ add_test(NAME StartupWin32Test COMMAND StartupWin32Test)
 set_tests_properties(StartupWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8")
 kairon_under_wine(StartupWin32Test)
 
-# The window, driven in-process with real keys: wine needs a display, so the test runs
-# under its own Xvfb.
+# The window, driven in-process with real keys, on the wine tests' display
+# (cmake/WindowsTests.cmake); it takes the desktop's foreground, so it holds wine_desktop.
 add_executable(FormWin32Test win32/FormWin32Test.cpp)
 target_link_libraries(FormWin32Test PRIVATE kairon_win32 GTest::gtest_main)
 target_include_directories(FormWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(FormWin32Test PRIVATE KAIRON_EXE_FROM_TESTS="${kairon_from_tests}")
 add_dependencies(FormWin32Test kairon)
-add_test(NAME FormWin32Test
-         COMMAND xvfb-run -a -s "-screen 0 1280x800x24"
-                 ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:FormWin32Test>)
-set_tests_properties(FormWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8")
+add_test(NAME FormWin32Test COMMAND FormWin32Test)
+set_tests_properties(FormWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8"
+                     RESOURCE_LOCK wine_desktop)
 kairon_under_wine(FormWin32Test)
 
 # The DPI calls found at run time, and the window started without them.
 add_executable(DpiFunctionsWin32Test win32/DpiFunctionsWin32Test.cpp)
 target_link_libraries(DpiFunctionsWin32Test PRIVATE kairon_win32 GTest::gtest_main)
 target_include_directories(DpiFunctionsWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-add_test(NAME DpiFunctionsWin32Test
-         COMMAND xvfb-run -a -s "-screen 0 1280x800x24"
-                 ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh $<TARGET_FILE:DpiFunctionsWin32Test>)
-set_tests_properties(DpiFunctionsWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8")
+add_test(NAME DpiFunctionsWin32Test COMMAND DpiFunctionsWin32Test)
+set_tests_properties(DpiFunctionsWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8"
+                     RESOURCE_LOCK wine_desktop)
 kairon_under_wine(DpiFunctionsWin32Test)
 
 # kairon.exe read natively: its import table, manifest and icon (objdump of the toolchain).
@@ -68,8 +66,8 @@ add_test(NAME InstallerWin32Test
          COMMAND xvfb-run -a -s "-screen 0 1280x800x24"
                  bash ${CMAKE_CURRENT_SOURCE_DIR}/win32/installer.sh ${PROJECT_SOURCE_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR} $<TARGET_FILE:InstallerWin32Test> ${KAIRON_WINEARCH})
-set_tests_properties(InstallerWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8"
-                     RUN_SERIAL TRUE)
+# Its prefix, its wine session and its display are its own.
+set_tests_properties(InstallerWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8")
 # Its own prefix, but wine as the others need it.
 if(NOT KAIRON_WINE_RUNS_BUILD)
   set_tests_properties(InstallerWin32Test PROPERTIES DISABLED TRUE)

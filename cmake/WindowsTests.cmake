@@ -37,19 +37,33 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   set(KAIRON_WINEARCH win32)
 endif()
+#
+# Every test under wine runs on one X display of the test run: the prefix's wine session has
+# one desktop, started by whichever test comes first and shared by the tests running beside
+# it, and a window gets the keyboard only where that desktop has a display. Tests that make
+# windows share the desktop's foreground, so they take the lock wine_desktop in turn.
+set(KAIRON_DISPLAY_FOLDER ${CMAKE_BINARY_DIR}/wine-display)
+add_test(NAME wine_display_start
+         COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-display.sh start ${KAIRON_DISPLAY_FOLDER})
+set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine_display)
+add_test(NAME wine_display_stop
+         COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-display.sh stop ${KAIRON_DISPLAY_FOLDER})
+set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine_display)
 add_test(NAME wine_prefix
          COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh ${KAIRON_WINEPREFIX})
-set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine
-                     ENVIRONMENT WINEARCH=${KAIRON_WINEARCH})
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED wine_display
+  ENVIRONMENT "WINEARCH=${KAIRON_WINEARCH};KAIRON_DISPLAY_FILE=${KAIRON_DISPLAY_FOLDER}/display")
 if(NOT KAIRON_WINE_RUNS_BUILD)
-  set_tests_properties(wine_prefix PROPERTIES DISABLED TRUE)
+  set_tests_properties(wine_prefix wine_display_start wine_display_stop PROPERTIES DISABLED TRUE)
 endif()
 
-# Runs the test under wine in the prefix. Wine takes the Windows zone from TZ; the tests
-# read zones through the Windows calls only, since the C run-time would misread TZ.
+# Runs the test under wine in the prefix, on the test run's display. Wine takes the Windows
+# zone from TZ; the tests read zones through the Windows calls only, since the C run-time
+# would misread TZ.
 function(kairon_under_wine name)
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT KAIRON_WINEPREFIX=${KAIRON_WINEPREFIX})
-  set_property(TEST ${name} PROPERTY FIXTURES_REQUIRED wine)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT KAIRON_WINEPREFIX=${KAIRON_WINEPREFIX}
+               KAIRON_DISPLAY_FILE=${KAIRON_DISPLAY_FOLDER}/display)
+  set_property(TEST ${name} PROPERTY FIXTURES_REQUIRED wine wine_display)
   if(NOT KAIRON_WINE_RUNS_BUILD)
     set_property(TEST ${name} PROPERTY DISABLED TRUE)
   endif()

@@ -3,6 +3,12 @@
 # share \\localhost\C$ on its drive C: (wine maps \\server\share to dosdevices/unc).
 set -uo pipefail
 export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The tests' display (cmake/wine-display.sh), where the test run has one: wineboot starts
+# the prefix's desktop, which later windows of the same wine session share.
+if [ -n "${KAIRON_DISPLAY_FILE:-}" ]; then
+  [ -s "$KAIRON_DISPLAY_FILE" ] || { echo "no display in $KAIRON_DISPLAY_FILE" >&2; exit 1; }
+  export DISPLAY=":$(cat "$KAIRON_DISPLAY_FILE")"
+fi
 # WINEARCH (win64 or win32) comes from the build: cmake/WindowsTests.cmake.
 # A first set-up now and then fails half-way ("could not load kernel32.dll"); a fresh
 # prefix then sets up fine, so a failed one is thrown away and made again.

@@ -5,4 +5,9 @@ set -euo pipefail
 export WINEPREFIX="${KAIRON_WINEPREFIX:-$PWD/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# The tests' display (cmake/wine-display.sh), where the test run has one.
+if [ -n "${KAIRON_DISPLAY_FILE:-}" ]; then
+  [ -s "$KAIRON_DISPLAY_FILE" ] || { echo "no display in $KAIRON_DISPLAY_FILE" >&2; exit 1; }
+  export DISPLAY=":$(cat "$KAIRON_DISPLAY_FILE")"
+fi
 exec wine "$@"

@@ -7,7 +7,7 @@
 # (--wine runs only that part; --no-wine skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench
 
 wine=1
 args=()

@@ -8,7 +8,8 @@ seconds="${1:-30}"
 build="${KAIRON_FUZZ_BUILD:-build-fuzz}"
 targets=(list_file preview_date calendar journal)
 
-KAIRON_FUZZ=1 bash scripts/install-deps.sh
+# scripts/test.sh, which runs this, has installed everything already.
+[ -n "${KAIRON_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAIRON_BUILD_FUZZ=ON -DKAIRON_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Kairon needs, with apt-get, when it is missing: `install-deps.sh run` what
 # building and running the program needs (scripts/run.sh), with no argument also what the
-# tests need (scripts/test.sh).
+# tests need (scripts/test.sh), and `install-deps.sh bench` besides that what the benchmarks
+# need (scripts/bench.sh).
 set -euo pipefail
 set_name="${1:-test}"
 
@@ -16,9 +17,9 @@ packages+=(libgtest-dev)
 packages+=(xdotool)
 # clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh).
 packages+=(clang libclang-rt-14-dev)
-# The benchmarks (scripts/bench.sh): Google Benchmark; libfuse3 and fuse3 give it its
-# network share.
-packages+=(libbenchmark-dev pkg-config libfuse3-dev fuse3)
+# libfuse3 and fuse3 give the FAT volume test (tests/fat) its FUSE layer and the benchmarks
+# their network share.
+packages+=(pkg-config libfuse3-dev fuse3)
 # The packaging tests check the file-manager integrations by their hosts' rules
 # (desktop-file-validate, xmllint, a Python stand-in for each host) and the man page
 # (groff); scripts/package.sh needs dpkg-shlibdeps (dpkg-dev) and file.
@@ -46,6 +47,10 @@ packages+=(icoutils nsis)
 # locales holds the sources of every glibc locale, whose date patterns the tests read and
 # build.
 packages+=(locales)
+fi
+if [ "$set_name" = bench ]; then
+# The benchmarks (scripts/bench.sh): Google Benchmark.
+packages+=(libbenchmark-dev)
 fi
 
 missing=()

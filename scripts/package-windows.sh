@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Makes the Windows installers with NSIS (makensis, packaging/windows/kairon.nsi):
-# kairon-1.1.2-setup-x64.exe with the 64-bit programs, for 64-bit Windows, and
-# kairon-1.1.2-setup-x86.exe with the 32-bit programs, for 32-bit Windows. Builds both first
+# kairon-<version>-setup-x64.exe with the 64-bit programs, for 64-bit Windows, and
+# kairon-<version>-setup-x86.exe with the 32-bit programs, for 32-bit Windows. Builds both first
 # (scripts/build-windows.sh) unless --no-build is given. Prints the installers' paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-version=1.1.2
 [ "${1:-}" = "--no-build" ] || bash scripts/build-windows.sh >&2
+# The project's version: project(VERSION) in CMakeLists.txt.
+version=$(sed -n 's/^project(Kairon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "CMakeLists.txt's project() names no version" >&2; exit 1; }
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -9,10 +9,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
 status=0
+# Runs one step and says how long it took, so that the command's time can be read step by step.
 step() {
   echo "== $1"
   shift
-  "$@" || { echo "== FAILED: $*"; status=1; false; }
+  local start=$SECONDS
+  "$@" || { echo "== FAILED: $* ($((SECONDS - start)) s)"; status=1; false; } &&
+    echo "== done in $((SECONDS - start)) s"
 }
 # Runs a command without its output, unless it fails: then the output says why.
 quiet() {
@@ -22,15 +25,19 @@ quiet() {
   rm -f "$log"
 }
 
-bench=()
-[ -f bench/CMakeLists.txt ] && bench=(-DKAIRON_BUILD_BENCH=ON)
+# fuzz.sh need not install again what install-deps.sh has just installed.
+export KAIRON_DEPS_INSTALLED=1
+# Each test has its own folders (its state folder, its temporary folder), so ctest runs two at
+# a time; the tests that share an X display or a wine desktop take a lock (tests/CMakeLists.txt,
+# cmake/WindowsTestList.cmake).
+jobs=(-j2)
 
-# 1. The normal build, warnings as errors.
+# 1. The normal build, warnings as errors. The benchmarks are scripts/bench.sh's.
 build=build-test
 if step "configure $build" quiet cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DKAIRON_WERROR=ON "${bench[@]}" &&
+     -DKAIRON_WERROR=ON -DKAIRON_BUILD_BENCH=OFF &&
    step "build $build" cmake --build "$build" -j2; then
-  step "tests" ctest --test-dir "$build" --output-on-failure
+  step "tests" ctest --test-dir "$build" "${jobs[@]}" --output-on-failure
 fi
 
 # 2. The same tests under ASan + UBSan; any report ends the test that made it.
@@ -41,7 +48,8 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 if step "configure $asan" quiet cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
      -DKAIRON_SANITIZE=ON -DKAIRON_WERROR=ON &&
    step "build $asan" cmake --build "$asan" -j2; then
-  QT_QPA_PLATFORM=offscreen step "sanitizer tests" ctest --test-dir "$asan" --output-on-failure
+  QT_QPA_PLATFORM=offscreen step "sanitizer tests" ctest --test-dir "$asan" "${jobs[@]}" \
+    --output-on-failure
 fi
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
@@ -52,7 +60,7 @@ if step "configure $tsan" quiet cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWith
      -DKAIRON_TSAN=ON -DKAIRON_WERROR=ON &&
    step "build $tsan" cmake --build "$tsan" -j2 --target "${tsan_tests[@]}"; then
   TSAN_OPTIONS="halt_on_error=1" step "thread sanitizer tests" ctest --test-dir "$tsan" \
-    --output-on-failure -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+    "${jobs[@]}" --output-on-failure -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 fi
 
 # 4. The fuzz targets, 30 s each.
@@ -61,7 +69,7 @@ step "fuzz" bash scripts/fuzz.sh 30
 # 5. The Windows builds (mingw-w64, 64 and 32 bit) and their tests under wine.
 if step "build build-windows build-windows32" bash scripts/build-windows.sh; then
   for b in build-windows build-windows32; do
-    step "Windows tests under wine ($b)" ctest --test-dir "$b" --output-on-failure
+    step "Windows tests under wine ($b)" ctest --test-dir "$b" "${jobs[@]}" --output-on-failure
   done
 fi
 

@@ -14,7 +14,8 @@
 // window's title, sizes and column headers. Both windows create their controls from it.
 namespace kairon::behaviour {
 
-inline constexpr const char* kApplicationTitle = "Kairon Addon 1.1.2";
+// KAIRON_VERSION is the project's version (src/behaviour/CMakeLists.txt).
+inline constexpr const char* kApplicationTitle = "Kairon Addon " KAIRON_VERSION;
 inline constexpr std::array<const char*, 3> kPreviewColumnHeaders = {"Filename", "Old date",
                                                                      "New date"};
 inline constexpr const char* kAutoUpdatingOn = "Auto &updating: ON";

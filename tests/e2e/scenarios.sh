@@ -30,64 +30,68 @@ shot() {
 # Visible windows with the program's title: the main window and any open message box.
 windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l; }
 
-wait_windows() {
-  local want=$1
-  for _ in $(seq 100); do
-    [ "$(windows)" -eq "$want" ] && return 0
+# Polls a condition (a command) until it holds, for up to 20 s: the waits are for what the
+# program shows, never for a fixed time.
+until_true() {
+  for _ in $(seq 200); do
+    "$@" && return 0
     sleep 0.1
   done
-  fail "expected $want window(s) titled \"$title\", found $(windows)"
   return 1
 }
 
-focus_main() { xdotool windowfocus --sync "$main"; sleep 0.2; }
+windows_are() { [ "$(windows)" -eq "$1" ]; }
 
-keys() {
-  xdotool key --delay 120 "$@"
-  sleep 0.4
+wait_windows() {
+  until_true windows_are "$1" && return 0
+  fail "expected $1 window(s) titled \"$title\", found $(windows)"
+  return 1
 }
 
-typed() {
-  xdotool type --delay 120 "$1"
-  sleep 0.4
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Gives the main window the focus, as a desktop does, and waits until it has it.
+focus_main() {
+  until_true eval 'xdotool windowfocus --sync "$main" 2>/dev/null; has_focus "$main"' ||
+    fail "the window does not take the focus"
 }
+
+# Keys go through the X server's queue in order, so the program reads them in the order
+# sent; what they did is waited for where it shows (times, windows, focus).
+keys() { xdotool key --delay 120 "$@"; }
+
+typed() { xdotool type --delay 120 "$1"; }
 
 # The open message box: the window with the program's title that is not the main window.
 box_window() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "$main" | head -1; }
 
-# Waits for a message box, checks that it has the focus, and closes it with Enter; gives
-# the window the focus back once no box is left.
+# Waits for a message box, checks that it has the focus, and closes it with Enter; given
+# "last", waits until no box is left and gives the window the focus back.
 dismiss_box() {
   wait_windows 2 || return
-  sleep 0.5
   local box
   box=$(box_window)
+  until_true has_focus "$box" || fail "the box for $1 does not have the focus"
   shot "$1" "$box"
-  [ "$(xdotool getwindowfocus)" = "$box" ] || fail "the box for $1 does not have the focus"
   keys Return
-  for _ in $(seq 50); do
-    [ "$(box_window)" != "$box" ] && break
-    sleep 0.1
-  done
-  [ "$(box_window)" != "$box" ] || fail "Enter did not close the box for $1"
-  sleep 0.3
-  [ "$(windows)" -eq 1 ] && focus_main
+  box_closed() { [ "$(box_window)" != "$box" ]; }
+  until_true box_closed || fail "Enter did not close the box for $1"
+  if [ "${2:-}" = last ]; then
+    wait_windows 1 && focus_main
+  fi
 }
 
 start_program() {
   "$program" "$work/list.txt" 2>>"$work/program.log" &
   pid=$!
   main=$(xdotool search --sync --onlyvisible --name "^$title\$" | head -1)
-  sleep 0.5
   focus_main
 }
 
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+
 expect_exit() {
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! until_true ended; then
     fail "$1 did not end the program"
     kill "$pid"
   fi
@@ -98,13 +102,11 @@ mtime() { date -r "$work/$1" "+%Y-%m-%d %H:%M:%S"; }
 
 times() { echo "$(mtime A.jpg)|$(mtime B.jpg)|$(mtime C.jpg)"; }
 
-# The last-write times of A, B and C, given a few seconds to arrive on a busy machine.
+# The last-write times of A, B and C, given time to arrive on a busy machine.
 expect_times() {
   local what=$1 want="$2|$3|$4"
-  for _ in $(seq 50); do
-    [ "$(times)" = "$want" ] && return 0
-    sleep 0.1
-  done
+  times_are() { [ "$(times)" = "$want" ]; }
+  until_true times_are && return 0
   fail "$what: the files are $(times), not $want"
 }
 
@@ -126,7 +128,7 @@ keys alt+q alt+z alt+5 super+q # no control has these access keys: nothing is ty
 shot typed
 keys alt+a                  # Start, with the focus left in the Years field
 dismiss_box "write-pass"
-dismiss_box "refresh"
+dismiss_box "refresh" last
 expect_times "the files get the texts the column showed" \
   "2019-05-03 10:15:42" "1976-05-03 18:02:10" "1977-05-04 07:45:00"
 

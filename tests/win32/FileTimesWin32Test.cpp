@@ -37,49 +37,19 @@ class FileTimesWin32Test : public Win32FolderTest {
                      Utc(2003, 4, 5, 6, 7, 8, 9)};
 };
 
-TEST_F(FileTimesWin32Test, ReadsTheLastWriteTimeByTheOffsetOfItsOwnDate)
-{
-    const struct {
-        const char* name;
-        uint64_t utc;
-        DateFields local;
-    } kCases[] = {
-        {"winter, one hour", Utc(2019, 1, 15, 11, 0, 0, 999), Fields(2019, 1, 15, 12, 0, 0, 999)},
-        {"summer, two hours", Utc(2019, 7, 15, 10, 0, 0, 250), Fields(2019, 7, 15, 12, 0, 0, 250)},
-        {"the day the clocks went forward", Utc(2019, 3, 31, 1, 30, 0),
-         Fields(2019, 3, 31, 3, 30, 0)},
-        {"an hour before the clocks went back", Utc(2019, 10, 27, 0, 30, 0),
-         Fields(2019, 10, 27, 2, 30, 0)},
-        {"after the clocks went back", Utc(2019, 10, 27, 1, 30, 0), Fields(2019, 10, 27, 2, 30, 0)},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        MakeFile(L"f", {kOld.creation, kOld.access, c.utc});
-        const FileDate read = ReadFileDate("f");
-        ASSERT_EQ(read.failure, ReadFailure::None);
-        EXPECT_EQ(read.local, c.local);
-        const auto base = ReadBaseDate("f");
-        ASSERT_TRUE(base.has_value());
-        DateFields whole = c.local;
-        whole.millisecond = 0;
-        EXPECT_EQ(*base, whole);
-    }
-}
-
 const uint64_t kSummer = Utc(2015, 8, 9, 8, 11, 12); // 10:11:12 in Berlin
 
-TEST_F(FileTimesWin32Test, WritesTheChosenTimesAndLeavesTheOthersExactly)
+// The contract's tables (tests/filetimes/FileTimesTest.cpp) read and write the other times on
+// both builds; the creation time is chosen here, where Windows can set it.
+TEST_F(FileTimesWin32Test, WithTheCreationTimeChosenTheOthersAreWrittenAsChosen)
 {
     const struct {
         const char* name;
         TimeKinds kinds;
         uint64_t access, write;
     } kCases[] = {
-        {"last write only", {false, false, true}, kOld.access, kSummer},
         {"creation only", {true, false, false}, kOld.access, kOld.write},
-        {"last access only", {false, true, false}, kSummer, kOld.write},
         {"all three", {true, true, true}, kSummer, kSummer},
-        {"none", {false, false, false}, kOld.access, kOld.write},
     };
     // Wine on a Linux folder keeps no creation time: one written alone does not read back
     // and is refused (the file keeps its times); one written with the same earlier last write
@@ -182,18 +152,6 @@ TEST_F(FileTimesWin32Test, AReadOnlyFileIsNeitherWrittenNorOpenedForTheRefresh)
     EXPECT_EQ(after.access, kOld.access);
     EXPECT_EQ(after.write, kOld.write);
     EXPECT_NE(GetFileAttributesW(Path(L"readonly").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-}
-
-TEST_F(FileTimesWin32Test, FoldersAndMissingFilesFailToOpen)
-{
-    ASSERT_TRUE(CreateDirectoryW(Path(L"folder").c_str(), nullptr));
-    for (const char* name : {"folder", "missing", ""}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(ReadFileDate(name).failure, ReadFailure::Open);
-        EXPECT_EQ(WriteFileTimes(name, Fields(2015, 1, 2, 3, 4, 5), {}), WriteFailure::Open);
-        EXPECT_EQ(ReadBaseDate(name), std::nullopt);
-        EXPECT_FALSE(FileExists(name));
-    }
 }
 
 TEST_F(FileTimesWin32Test, NamesLongerThanMaxPathWork)

@@ -1,5 +1,6 @@
 #include "win32/setdate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,21 @@ using win32test::Utf8;
 using win32test::Wide;
 using Texts = std::vector<std::string>;
 
+// The key releases sent to the test's thread and those its message loops have read (the
+// window's, or a box's own): a key has done its work once its release is read and the
+// messages it left are handled, which Pump waits for.
+int g_releasesSent = 0;
+int g_releasesRead = 0;
+
+LRESULT CALLBACK CountReleasesRead(int code, WPARAM removal, LPARAM message)
+{
+    const auto* read = reinterpret_cast<const MSG*>(message);
+    if (code == HC_ACTION && removal == PM_REMOVE &&
+        (read->message == WM_KEYUP || read->message == WM_SYSKEYUP))
+        ++g_releasesRead;
+    return CallNextHookEx(nullptr, code, removal, message);
+}
+
 const win32test::Times kMay{Utc(2003, 5, 20, 6, 0, 0), Utc(2003, 5, 20, 6, 0, 0),
                             Utc(2003, 5, 20, 6, 0, 0)};
 const win32test::Times kApril{Utc(2003, 4, 10, 6, 0, 0), Utc(2003, 4, 10, 6, 0, 0),
@@ -45,10 +61,16 @@ class FormWin32Test : public win32test::Win32FolderTest {
             (box.icon == MessageIcon::Error ? errors : messages).push_back(box.text);
         });
         SpinEdit::RefusedHandler() = [this] { ++beeps; };
+        g_releasesSent = g_releasesRead = 0;
+        m_hook = SetWindowsHookExW(WH_GETMESSAGE, CountReleasesRead, nullptr,
+                                   GetCurrentThreadId());
+        ASSERT_NE(m_hook, nullptr);
     }
     void TearDown() override
     {
         form.reset();
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
         SetMessageBoxHandler(m_formerBoxes);
         SpinEdit::RefusedHandler() = nullptr;
         CoUninitialize();
@@ -73,22 +95,37 @@ class FormWin32Test : public win32test::Win32FolderTest {
         return win32test::Utf8(Path(L"list.tmp"));
     }
 
-    // Starts the window as the program does and gives it the keyboard.
+    // Starts the window as the program does and gives it the keyboard: wine needs a display
+    // for that, which the test's command gives it (xvfb-run); a test of keys fails without.
     void Start(std::vector<std::string> arguments)
     {
         form = std::make_unique<TForm1>(environment);
         if (!behaviour::OpenWindow(*form, {filetimes::ProgramPath(), std::move(arguments)}))
             return;
         SetForegroundWindow(form->hwnd());
-        Pump();
+        PumpUntil([this] { return HasKeyboard(); });
     }
 
+    // Handles the window's messages until `done` holds, for at most 20 s; whether it held.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const ULONGLONG deadline = GetTickCount64() + 20000;
+        ProcessPendingMessages(*form);
+        while (!done() && GetTickCount64() < deadline) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            ProcessPendingMessages(*form);
+        }
+        return done();
+    }
+
+    // Handles the window's messages until every key sent has been read, and what they left;
+    // once the window has ended, the releases of the key that ended it go to no window.
     void Pump()
     {
-        for (int idle = 0; idle < 3; ++idle) {
-            ProcessPendingMessages(*form);
-            Sleep(5);
-        }
+        EXPECT_TRUE(PumpUntil([this] { return g_releasesRead >= g_releasesSent || form->ended(); }))
+            << "the window read " << g_releasesRead << " of " << g_releasesSent
+            << " key releases";
+        ProcessPendingMessages(*form);
     }
 
     // Presses and releases a key, with modifiers held around it, through SendInput.
@@ -109,6 +146,7 @@ class FormWin32Test : public win32test::Win32FolderTest {
         add(key, true);
         for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
             add(*m, true);
+        g_releasesSent += static_cast<int>(inputs.size() / 2);
         SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
         Pump();
     }
@@ -122,6 +160,9 @@ class FormWin32Test : public win32test::Win32FolderTest {
             Press(LOBYTE(scan), modifiers);
         }
     }
+    // A user's pause in typing, which the list measures by its own clock before it starts a
+    // new search: here the pause is the input itself, not a wait for the window.
+    static void PauseTyping() { Sleep(1200); }
     void Alt(char letter) { Press(LOBYTE(VkKeyScanW(static_cast<wchar_t>(letter))), {VK_MENU}); }
 
     HWND Control(const char* name) const
@@ -181,11 +222,13 @@ class FormWin32Test : public win32test::Win32FolderTest {
 
   private:
     MessageBoxHandler m_formerBoxes;
+    HHOOK m_hook = nullptr;
 };
 
+// A test of keys fails, never skips, where the window did not get the keyboard.
 #define REQUIRE_KEYBOARD()                                                                         \
-    if (!HasKeyboard())                                                                            \
-    GTEST_SKIP() << "the window did not get the keyboard (no display for wine?)"
+    ASSERT_TRUE(HasKeyboard()) << "the window did not get the keyboard: wine needs a display "     \
+                                  "(the test's command runs it under xvfb-run)"
 
 TEST_F(FormWin32Test, TypicalUseWritesTheSequenceIntoTheLastWriteTimes)
 {
@@ -360,6 +403,7 @@ void CALLBACK PressEnterInTheBox(HWND, UINT, UINT_PTR timer, DWORD)
         key.ki.wVk = VK_RETURN;
     }
     keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ++g_releasesSent;
     SendInput(2, keys, sizeof(INPUT));
 }
 
@@ -457,10 +501,10 @@ TEST_F(FormWin32Test, TypingALetterInTheListSelectsTheNextFileStartingWithIt)
     ASSERT_EQ(form->selectedRow(), 0);
     Type("c"); // case ignored
     EXPECT_EQ(form->selectedRow(), 1);
-    Sleep(1200); // the list starts a new search after a pause
+    PauseTyping(); // the list starts a new search after a pause
     Type("b");
     EXPECT_EQ(form->selectedRow(), 2);
-    Sleep(1200);
+    PauseTyping();
     Type("x"); // no file starts with x: the selection stays
     EXPECT_EQ(form->selectedRow(), 2);
     EXPECT_EQ(messages, Texts{});
