@@ -9,6 +9,13 @@
 // Program start on Linux: Qt's application, then the program's start with the Qt window.
 int main(int argc, char* argv[])
 {
+    // --help and --version are answered before Qt starts, so that they work without a display.
+    {
+        kairon::behaviour::SystemEnvironment options(argc, argv);
+        if (const auto exitCode =
+                kairon::behaviour::AnswerOptions(options, options.programArguments()))
+            return *exitCode;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(kairon::ui::ApplicationTitle());
     kairon::behaviour::SystemEnvironment environment(argc, argv);

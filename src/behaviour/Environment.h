@@ -21,12 +21,19 @@
 // layer); tests give a fake, so that the whole behaviour runs without a window or a disk.
 namespace kairon::behaviour {
 
+// The system the program runs on, for the texts that tell the user how to start it.
+enum class Platform { Windows, Linux };
+
 class Environment {
   public:
     virtual ~Environment() = default;
 
     // How this system writes and compares paths.
     virtual PathStyle pathStyle() const = 0;
+    // The system the program runs on (the start-up messages and --help differ).
+    virtual Platform platform() const = 0;
+    // Writes text to the program's standard output (--help, --version).
+    virtual void writeStandardOutput(const std::string& text) = 0;
 
     // The program's own path and its arguments (argument 1 first).
     virtual std::string programPath() = 0;

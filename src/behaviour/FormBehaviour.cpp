@@ -14,9 +14,16 @@
 namespace kairon::behaviour {
 namespace {
 
-const char* const kListFileHint =
-    " Make sure you have specified %UL in the Parameters: field of Kairon in the Button Bar or "
-    "the Start Menu. Exiting.";
+// What the user is told about starting Kairon when it has no list file, on each system.
+const char* ListFileHint(Platform platform)
+{
+    if (platform == Platform::Linux)
+        return " Start Kairon from your file manager (select the files and choose Kairon in "
+               "the menu of the selection) or in a terminal with kairon-files FILE...; the "
+               "README and man kairon say more. Exiting.";
+    return " Make sure you have specified %UL in the Parameters: field of Kairon in the Button "
+           "Bar or the Start Menu. Exiting.";
+}
 
 } // namespace
 
@@ -49,12 +56,12 @@ FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings f
 bool FormBehaviour::CheckCommandLine(const std::vector<std::string>& arguments)
 {
     if (arguments.empty()) {
-        showBox(std::string("List file not specified.") + kListFileHint);
+        showBox(std::string("List file not specified.") + ListFileHint(m_environment.platform()));
         return false;
     }
     if (!m_environment.fileExists(arguments[0])) {
         showBox("List file \"" + ShownName(arguments[0], m_environment.pathStyle()) +
-                "\" not found." + kListFileHint);
+                "\" not found." + ListFileHint(m_environment.platform()));
         return false;
     }
     return true;

@@ -2,6 +2,51 @@
 
 namespace kairon::behaviour {
 
+std::string UsageText()
+{
+    return "Usage: kairon-files FILE...\n"
+           "  or:  kairon LISTFILE [SELECTED]\n"
+           "  or:  kairon --help | --version\n"
+           "\n"
+           "Kairon sets the dates and times of files, one by one or as a series, in a window\n"
+           "that shows every file's new date before anything changes.\n"
+           "\n"
+           "Start it from your file manager: select the files and choose Kairon in the menu\n"
+           "of the selection (the README says how for each file manager). In a terminal,\n"
+           "kairon-files FILE... starts it on those files. kairon itself reads the names\n"
+           "from LISTFILE, one a line, and selects SELECTED first; give a list file whose\n"
+           "name begins with a dash as ./NAME (./--help).\n"
+           "\n"
+           "  --help     show this help and exit\n"
+           "  --version  show the version and exit\n"
+           "\n"
+           "More in man kairon and the README.\n";
+}
+
+std::string VersionText()
+{
+    return "Kairon " KAIRON_VERSION "\n"
+           "License GPL-3.0-or-later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::optional<int> AnswerOptions(Environment& environment,
+                                 const std::vector<std::string>& arguments)
+{
+    if (environment.platform() != Platform::Linux || arguments.empty())
+        return std::nullopt;
+    if (arguments[0] == "--help") {
+        environment.writeStandardOutput(UsageText());
+        return 0;
+    }
+    if (arguments[0] == "--version") {
+        environment.writeStandardOutput(VersionText());
+        return 0;
+    }
+    return std::nullopt;
+}
+
 bool OpenWindow(ProgramWindow& window, const StartupArguments& startup)
 {
     window.resizeWindow(InitialWindowSize(window.desktopSize(), window.minimumWindowSize()));
@@ -20,8 +65,10 @@ bool OpenWindow(ProgramWindow& window, const StartupArguments& startup)
 int RunProgram(Environment& environment, const WindowMaker& makeWindow,
                std::span<const StartMode> modes)
 {
-    environment.pruneJournals(environment.stateFolder(), environment.now());
     StartupArguments startup{environment.programPath(), environment.programArguments()};
+    if (const std::optional<int> exitCode = AnswerOptions(environment, startup.arguments))
+        return *exitCode;
+    environment.pruneJournals(environment.stateFolder(), environment.now());
     for (const StartMode& mode : modes)
         if (const std::optional<int> exitCode = mode(environment, startup))
             return *exitCode;

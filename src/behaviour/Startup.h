@@ -26,6 +26,16 @@ struct StartupArguments {
 // work, or nullopt to let the start go on with the arguments (which it may have rewritten).
 using StartMode = std::function<std::optional<int>(Environment&, StartupArguments&)>;
 
+// The program's options on Linux, answered before anything else: --help prints the usage and
+// --version the version and licence to standard output, and the program ends with 0 (the
+// exit code); otherwise nullopt. Only the first argument counts, so a list file named like an
+// option is reached as ./--help. On Windows nothing is an option (the texts stay as they were).
+std::optional<int> AnswerOptions(Environment& environment,
+                                 const std::vector<std::string>& arguments);
+// The texts AnswerOptions prints.
+std::string UsageText();
+std::string VersionText();
+
 // Makes the program's one window on the environment.
 using WindowMaker = std::function<std::unique_ptr<ProgramWindow>(Environment&)>;
 
@@ -34,9 +44,9 @@ using WindowMaker = std::function<std::unique_ptr<ProgramWindow>(Environment&)>;
 // the program ends before the window shows.
 bool OpenWindow(ProgramWindow& window, const StartupArguments& startup);
 
-// The whole start: prunes the old journals, reads the arguments, gives each mode its turn in
-// order, then opens the window and runs its message loop. The exit code (0 however the window
-// ends).
+// The whole start: answers the options (AnswerOptions), prunes the old journals, reads the
+// arguments, gives each mode its turn in order, then opens the window and runs its message loop.
+// The exit code (0 however the window ends).
 int RunProgram(Environment& environment, const WindowMaker& makeWindow,
                std::span<const StartMode> modes = {});
 

@@ -1,5 +1,7 @@
 #include "behaviour/SystemEnvironment.h"
 
+#include <cstdio>
+
 #include "filetimes/Journal.h"
 
 namespace kairon::behaviour {
@@ -12,6 +14,18 @@ SystemEnvironment::SystemEnvironment(int argc, char** argv) : m_argc(argc), m_ar
 PathStyle SystemEnvironment::pathStyle() const
 {
     return filetimes::kPathStyle;
+}
+
+Platform SystemEnvironment::platform() const
+{
+    // The file layer's path style tells the system apart (Windows or POSIX).
+    return filetimes::kPathStyle == PathStyle::Windows ? Platform::Windows : Platform::Linux;
+}
+
+void SystemEnvironment::writeStandardOutput(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 std::string SystemEnvironment::programPath()

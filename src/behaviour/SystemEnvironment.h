@@ -13,6 +13,8 @@ class SystemEnvironment : public Environment {
     SystemEnvironment(int argc = 0, char** argv = nullptr);
 
     PathStyle pathStyle() const override;
+    Platform platform() const override;
+    void writeStandardOutput(const std::string& text) override;
     std::string programPath() override;
     std::vector<std::string> programArguments() override;
     std::string currentFolder() override;

@@ -245,8 +245,10 @@ TEST_F(FormBehaviourTest, StartWritesTheKindsOfTheCheckedBoxes)
     EXPECT_EQ(environment.startedKinds.back(), (filetimes::TimeKinds{true, false, true}));
 }
 
+// The Windows texts; the Linux ones are in ProgramStartTest.
 TEST_F(FormBehaviourTest, TheCommandLineCheck)
 {
+    environment.system = Platform::Windows;
     EXPECT_FALSE(behaviour.CheckCommandLine({}));
     EXPECT_FALSE(behaviour.CheckCommandLine({"no such list.tmp"}));
     EXPECT_EQ(view.messages,

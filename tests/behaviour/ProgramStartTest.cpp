@@ -161,6 +161,93 @@ TEST_F(ProgramStartTest, WithoutAListFileTheProgramSaysSoAndEndsBeforeTheWindowS
     EXPECT_EQ(window->messages[0].rfind("List file not specified.", 0), 0u);
 }
 
+// What the start says and does for each command line, on each system: the no-list-file box
+// tells how Kairon is started there, --help and --version answer on standard output on Linux
+// only, and a list file named like an option is reached by its path.
+TEST_F(ProgramStartTest, TheStartFitsEachSystemsCommandLine)
+{
+    const std::string windowsHint =
+        " Make sure you have specified %UL in the Parameters: field of Kairon in the Button Bar "
+        "or the Start Menu. Exiting.";
+    const std::string linuxHint =
+        " Start Kairon from your file manager (select the files and choose Kairon in the menu "
+        "of the selection) or in a terminal with kairon-files FILE...; the README and man "
+        "kairon say more. Exiting.";
+    std::ofstream(folder / "--help") << Utf8(folder / "a.jpg") << "\n";
+    std::ofstream(folder / "a.jpg") << "a";
+    struct Case {
+        const char* label;
+        Platform system;
+        Texts arguments;
+        int exitCode;
+        bool windowMade;
+        std::string standardOutput; // "" when nothing is written
+        Texts messages;
+        int rows;
+    };
+    const Case cases[] = {
+        {"no argument, Windows",
+         Platform::Windows,
+         {},
+         0,
+         true,
+         "",
+         {"List file not specified." + windowsHint},
+         0},
+        {"no argument, Linux",
+         Platform::Linux,
+         {},
+         0,
+         true,
+         "",
+         {"List file not specified." + linuxHint},
+         0},
+        {"--help, Linux", Platform::Linux, {"--help"}, 0, false, UsageText(), {}, 0},
+        {"--version, Linux", Platform::Linux, {"--version"}, 0, false, VersionText(), {}, 0},
+        // On Windows nothing is an option: --help names the list file as it always did.
+        {"--help, Windows", Platform::Windows, {"--help"}, 0, true, "", {}, 1},
+        {"--version, Windows",
+         Platform::Windows,
+         {"--version"},
+         0,
+         true,
+         "",
+         {"List file \"--version\" not found." + windowsHint},
+         0},
+        {"./--help, Linux", Platform::Linux, {"./--help"}, 0, true, "", {}, 1},
+        {"a missing list file, Linux",
+         Platform::Linux,
+         {"gone.txt"},
+         0,
+         true,
+         "",
+         {"List file \"gone.txt\" not found." + linuxHint},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        environment.system = c.system;
+        environment.arguments = c.arguments;
+        environment.standardOutput.clear();
+        environment.prunes.clear();
+        window = nullptr;
+        EXPECT_EQ(Run(), c.exitCode);
+        EXPECT_EQ(environment.standardOutput, c.standardOutput);
+        ASSERT_EQ(window != nullptr, c.windowMade);
+        // An option ends the program before it touches the state folder.
+        EXPECT_EQ(environment.prunes.size(), c.windowMade ? 1u : 0u);
+        if (!window)
+            continue;
+        EXPECT_EQ(window->messages, c.messages);
+        EXPECT_EQ(window->rows.count(), c.rows);
+    }
+    EXPECT_EQ(UsageText().rfind("Usage: kairon-files FILE...\n", 0), 0u);
+    EXPECT_NE(UsageText().find("./--help"), std::string::npos);
+    EXPECT_EQ(VersionText().rfind(std::string("Kairon ") + KAIRON_VERSION + "\n", 0), 0u);
+    EXPECT_NE(VersionText().find("GPL-3.0-or-later"), std::string::npos);
+    EXPECT_NE(VersionText().find("NO WARRANTY"), std::string::npos);
+}
+
 TEST_F(ProgramStartTest, NoReadableFileEndsTheProgramBeforeTheWindowShows)
 {
     environment.arguments = {ListOf({})};

@@ -117,12 +117,16 @@ reset_out
 kairon-files -- --take-list b.jpg
 [ "$(tr '\n' ';' <"$out/list")" = "--take-list;b.jpg;" ] || fail "kairon-files --: list $(cat "$out/list")"
 
-# Refusals: no file, an empty name, a name with a line break; Kairon is not started,
+# Refusals: no file, an empty name, only names with a line break; Kairon is not started,
 # nothing is left.
 while IFS='|' read -r label arg expected; do
   reset_out
   args=()
-  [ "$label" = "no file" ] || args=("$(printf "$arg")" b.jpg)
+  case $label in
+    "no file") ;;
+    "only "*) args=("$(printf "$arg")") ;;
+    *) args=("$(printf "$arg")" b.jpg) ;;
+  esac
   message=$(kairon-files "${args[@]}" 2>&1 >/dev/null)
   status=$?
   [ "$status" = 2 ] || fail "kairon-files, $label: exit code $status, not 2"
@@ -131,10 +135,51 @@ while IFS='|' read -r label arg expected; do
 done <<'EOF'
 no file||No file given
 empty name||An empty file name was given
-line feed|a\nb.jpg|holds a line break
-carriage return|a\rb.jpg|holds a line break
+only a line feed|a\nb.jpg|  a\nb.jpg
+only a carriage return|a\rb.jpg|  a\rb.jpg
 EOF
 [ -z "$(ls -A "$TMPDIR")" ] || fail "kairon-files left files in TMPDIR: $(ls -A "$TMPDIR")"
+
+# A name with a line break is left out and named, its line break made visible, in a box
+# that the user can read (xmessage gets the text wrapped, as it does not wrap it); the other
+# files open.
+boxbin=$scratch/boxbin
+mkdir -p "$boxbin"
+for tool in sh cat cp rm mv mktemp stat fold sleep; do
+  ln -s "$(command -v "$tool")" "$boxbin/$tool"
+done
+cat >"$boxbin/xmessage" <<'XMESSAGE'
+#!/bin/sh
+# The stand-in for xmessage: keeps its arguments and the text it was given.
+out=${KAIRON_STANDIN_OUT:?}
+printf '%s\n' "$@" >"$out/box-args.part"
+cat >"$out/box.part"
+mv "$out/box-args.part" "$out/box-args"
+mv "$out/box.part" "$out/box"
+XMESSAGE
+chmod +x "$boxbin/xmessage"
+reset_out
+long=$(printf 'a rather long name of a holiday photograph taken at the seaside in\nAugust.jpg')
+message=$(PATH="$boxbin:$bin" DISPLAY=:99 kairon-files "$long" "$(printf 'c\rd.jpg')" b.jpg 2>&1 >/dev/null)
+status=$?
+[ "$status" = 0 ] || fail "kairon-files, names with a line break: exit code $status, not 0"
+[ "$(cat "$out/list" 2>/dev/null)" = b.jpg ] ||
+  fail "kairon-files, names with a line break: the list is '$(cat "$out/list" 2>/dev/null)', not b.jpg"
+for shown in 'seaside in\nAugust.jpg' 'c\rd.jpg' 'These 2 files are left out'; do
+  [[ $message == *"$shown"* ]] || fail "kairon-files, names with a line break: message '$message'"
+done
+for _ in $(seq 50); do [ -e "$out/box" ] && break; sleep 0.1; done
+if [ -e "$out/box" ]; then
+  box=$(cat "$out/box")
+  grep -qx -- '-file' "$out/box-args" || fail "kairon-files: xmessage not given the text as a file"
+  [ "$(awk '{ if (length($0) > 72) n++ } END { print n + 0 }' "$out/box")" = 0 ] ||
+    fail "kairon-files: a line of the box is longer than 72 columns: $box"
+  flat=$(printf '%s' "$box" | tr '\n' ' ')
+  [[ $flat == *'in\nAugust.jpg'* && $flat == *'c\rd.jpg'* ]] ||
+    fail "kairon-files: the box does not name the files left out: $box"
+else
+  fail "kairon-files, names with a line break: no box was shown"
+fi
 
 # --take-list: a host's list (full names, folders without their slash, an empty line) is
 # read, marked and removed.

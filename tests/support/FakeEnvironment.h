@@ -31,6 +31,12 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     // Each prune as it was asked for: the folder and the time.
     std::vector<std::pair<std::string, filetimes::ExactTime>> prunes;
 
+    // The system the behaviour is told it runs on, and what it wrote to standard output.
+    behaviour::Platform system = behaviour::Platform::Linux;
+    std::string standardOutput;
+
+    behaviour::Platform platform() const override { return system; }
+    void writeStandardOutput(const std::string& text) override { standardOutput += text; }
     std::string programPath() override { return program; }
     std::vector<std::string> programArguments() override { return arguments; }
     int currentYear() override { return year ? *year : SystemEnvironment::currentYear(); }

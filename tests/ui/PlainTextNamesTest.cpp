@@ -131,8 +131,10 @@ class PlainTextNamesTest : public QObject {
         auto form = ShowForm({name.toStdString()});
         QVERIFY(form->terminated());
         verifyPlainBoxes({"List file \"" + name +
-                          "\" not found. Make sure you have specified %UL in the Parameters: "
-                          "field of Kairon in the Button Bar or the Start Menu. Exiting."});
+                          "\" not found. Start Kairon from your file manager (select the "
+                          "files and choose Kairon in the menu of the selection) or in a "
+                          "terminal with kairon-files FILE...; the README and man kairon say "
+                          "more. Exiting."});
     }
 
     void startAndRefreshBoxes_data() { names_data(); }

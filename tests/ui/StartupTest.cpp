@@ -7,8 +7,11 @@ using namespace kairon::testing;
 
 namespace {
 
-const QString kHint = " Make sure you have specified %UL in the Parameters: field of Kairon in "
-                      "the Button Bar or the Start Menu. Exiting.";
+// What the no-list-file messages say on Linux about starting Kairon.
+const QString kHint =
+    " Start Kairon from your file manager (select the files and choose Kairon in the menu "
+    "of the selection) or in a terminal with kairon-files FILE...; the "
+    "README and man kairon say more. Exiting.";
 
 } // namespace
 
