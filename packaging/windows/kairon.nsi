@@ -4,7 +4,8 @@
 ; administrator rights, into %LOCALAPPDATA%\Programs\Kairon: kairon.exe and
 ; kairon-restore.exe; Explorer's context-menu entry "Set dates with Kairon" (a DropTarget
 ; verb served by kairon.exe); the Send To shortcut "Kairon (set dates)"; and its entry in
-; Apps & features. /S installs and uninstalls silently.
+; Apps & features. Its pages: welcome, the license (LICENSE, the GNU GPL version 3), the
+; folder, the installation. /S installs and uninstalls silently.
 ;
 ; Defined by the script: VERSION, BITS (64 or 32), BUILD (the folder of that build's
 ; programs), ICON, OUTFILE.
@@ -23,6 +24,7 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include x64.nsh
+!include MUI2.nsh
 
 !define PRODUCT "Kairon"
 !define PUBLISHER "Kairon developers"
@@ -39,8 +41,6 @@ kairon-restore.exe. Delete that folder when you no longer need them."
 
 Name "${PRODUCT} ${VERSION} (${BITS}-bit)"
 OutFile "${OUTFILE}"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
 InstallDir "$LOCALAPPDATA\Programs\Kairon"
 ShowInstDetails show
 ShowUninstDetails show
@@ -53,10 +53,15 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "FileDescription" "Installs Kairon ${VERSION} (${BITS}-bit) for the current user"
 VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "..\..\LICENSE"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
 
 ; The registry as 64-bit Explorer and COM read it, on a 64-bit Windows (also from the
 ; 32-bit installer).
@@ -73,13 +78,20 @@ Function un.onInit
 FunctionEnd
 
 Section "Kairon"
-  ; The folder above the installation is removed again by the uninstaller only when this
-  ; installation made it.
-  ${GetParent} "$INSTDIR" $0
-  ${IfNot} ${FileExists} "$0\*.*"
-    StrCpy $1 "1"
-  ${Else}
-    StrCpy $1 "0"
+  ; The folder above the installation is removed again by the uninstaller only when an
+  ; installation of Kairon made it. An installation again into the same folder keeps what
+  ; the first one found: that folder now exists, made by the first.
+  ClearErrors
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegDWORD $1 HKCU "${UNINSTALL_KEY}" "MadeProgramsFolder"
+  ${If} ${Errors}
+  ${OrIf} $0 != $INSTDIR
+    ${GetParent} "$INSTDIR" $0
+    ${IfNot} ${FileExists} "$0\*.*"
+      StrCpy $1 "1"
+    ${Else}
+      StrCpy $1 "0"
+    ${EndIf}
   ${EndIf}
 
   SetOutPath "$INSTDIR"

@@ -3,7 +3,9 @@
 # package-windows.sh --no-build, which packs both builds), installs silently, runs the "Installed" tests of
 # InstallerWin32Test (files, registry, the context-menu verb, Send To), uninstalls silently
 # and runs the "Uninstalled" ones; then checks that the prefix holds no file and no registry
-# value of Kairon that it did not hold before, the journals aside.
+# value of Kairon that it did not hold before, the journals aside. Then installs twice and
+# uninstalls: %LOCALAPPDATA%\Programs goes when the first install made it, and stays when
+# it was there before.
 # Arguments: the source folder, the build folder, the test program, win64 or win32.
 set -euo pipefail
 source_dir="$1" build="$2" test_program="$3" arch="$4"
@@ -23,10 +25,13 @@ listing() { (cd "$users" && find . | grep -v -e '/Temp/' -e '/Temp$' | sort); }
 registry() { grep -i -e kairon -e F0A06F17 "$WINEPREFIX/user.reg" "$WINEPREFIX/system.reg" || true; }
 listing >"$build/installer-files-before.txt"
 before_registry=$(registry)
+local_app_data=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
+programs=$(winepath -u "$local_app_data\\Programs")
+# The first install makes the Programs folder here, as on a Windows without it.
+[ ! -e "$programs" ] || { echo "$programs is there before the install"; exit 1; }
 
 wine "$installer" /S
 wineserver -w
-local_app_data=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
 [ -f "$(winepath -u "$local_app_data\\Programs\\Kairon\\kairon.exe")" ] ||
   { echo "not installed"; exit 1; }
 
@@ -48,3 +53,18 @@ after_registry=$(registry)
 [ "$before_registry" = "$after_registry" ] ||
   { echo "registry values left:"; echo "$after_registry"; exit 1; }
 echo "installed, used and removed without a trace"
+
+# A reinstall over the first install, then an uninstall.
+reinstall_and_uninstall() {
+  wine "$installer" /S && wineserver -w
+  wine "$installer" /S && wineserver -w
+  wine "$(winepath -u "$local_app_data\\Programs\\Kairon\\uninstall.exe")" /S
+  wineserver -w
+}
+reinstall_and_uninstall
+[ ! -e "$programs" ] || { echo "the Programs folder the first install made is left"; exit 1; }
+mkdir "$programs"
+reinstall_and_uninstall
+[ -d "$programs" ] || { echo "the Programs folder that was there before is gone"; exit 1; }
+rmdir "$programs"
+echo "reinstalled and removed: the Programs folder goes only when Kairon made it"
