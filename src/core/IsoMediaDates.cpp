@@ -66,7 +66,7 @@ bool ReadContents(MediaSource& source, const Box& box, std::vector<uint8_t>& byt
 
 // Big-endian numbers of 0, 2, 4 or 8 bytes read in turn from a box's contents.
 class Cursor {
-public:
+  public:
     explicit Cursor(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
     bool Take(size_t bytes, uint64_t& value)
     {
@@ -79,7 +79,7 @@ public:
     }
     size_t Pos() const { return m_pos; }
 
-private:
+  private:
     const std::vector<uint8_t>& m_bytes;
     size_t m_pos = 0;
 };

@@ -116,11 +116,11 @@ bool IsTiff(const uint8_t* head)
 
 } // namespace
 
-std::optional<FoundDate> CheckedDate(int year, int month, int day, int hour, int minute,
-                                     int second, std::optional<int32_t> utcOffsetMinutes)
+std::optional<FoundDate> CheckedDate(int year, int month, int day, int hour, int minute, int second,
+                                     std::optional<int32_t> utcOffsetMinutes)
 {
-    if (year < 1601 || year > 9999 || !IsValidDate(year, month, day) || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (year < 1601 || year > 9999 || !IsValidDate(year, month, day) || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     if (utcOffsetMinutes && std::abs(*utcOffsetMinutes) >= kMinutesPerDay)
         return std::nullopt;
@@ -170,8 +170,7 @@ bool MediaSource::Read(uint64_t offset, void* buffer, size_t size)
 {
     if (size > m_size || offset > m_size - size)
         return false;
-    const bool inWindow = offset >= m_windowOffset &&
-                          offset - m_windowOffset <= m_window.size() &&
+    const bool inWindow = offset >= m_windowOffset && offset - m_windowOffset <= m_window.size() &&
                           size <= m_window.size() - (offset - m_windowOffset);
     if (!inWindow) {
         const size_t ahead = static_cast<size_t>(std::min<uint64_t>(kWindowSize, m_size - offset));

@@ -33,8 +33,8 @@ inline constexpr uint32_t kMediaStepBudget = 4096;
 
 // The date of these fields when they make one, years 1601 to 9999, offset within a day;
 // nullopt otherwise.
-std::optional<FoundDate> CheckedDate(int year, int month, int day, int hour, int minute,
-                                     int second, std::optional<int32_t> utcOffsetMinutes);
+std::optional<FoundDate> CheckedDate(int year, int month, int day, int hour, int minute, int second,
+                                     std::optional<int32_t> utcOffsetMinutes);
 
 // The date of an Exif text "YYYY:MM:DD HH:MM:SS", with the offset of an Exif text "+HH:MM"
 // when that is one; nullopt for a blank, zero or invalid date.
@@ -43,7 +43,7 @@ std::optional<FoundDate> ExifDateText(std::string_view date, std::string_view of
 // A file read through the budget: small reads are served from a window of the file read
 // ahead, and every read or step past the budget fails, as does one past the file's end.
 class MediaSource {
-public:
+  public:
     MediaSource(const ReadBytesAt& read, uint64_t fileSize);
 
     // Reads exactly size bytes at offset; false past the end, on a short read or past the
@@ -55,7 +55,7 @@ public:
     // The bytes read from the file so far.
     uint64_t BytesRead() const { return m_bytesRead; }
 
-private:
+  private:
     bool Fill(uint64_t offset, size_t size);
 
     const ReadBytesAt& m_read;

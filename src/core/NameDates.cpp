@@ -90,14 +90,22 @@ bool ReadField(std::string_view name, size_t& pos, char code, NameFields& f)
 {
     int ignored = 0;
     switch (code) {
-    case 'Y': return ReadDigits(name, pos, 4, f.year);
-    case 'm': return ReadDigits(name, pos, 2, f.month);
-    case 'd': return ReadDigits(name, pos, 2, f.day);
-    case 'H': return ReadDigits(name, pos, 2, f.hour);
-    case 'I': return ReadClockHour(name, pos, f.hour);
-    case 'M': return ReadDigits(name, pos, 2, f.minute);
-    case 'S': return ReadDigits(name, pos, 2, f.second);
-    default: return ReadDigits(name, pos, 1, ignored);
+    case 'Y':
+        return ReadDigits(name, pos, 4, f.year);
+    case 'm':
+        return ReadDigits(name, pos, 2, f.month);
+    case 'd':
+        return ReadDigits(name, pos, 2, f.day);
+    case 'H':
+        return ReadDigits(name, pos, 2, f.hour);
+    case 'I':
+        return ReadClockHour(name, pos, f.hour);
+    case 'M':
+        return ReadDigits(name, pos, 2, f.minute);
+    case 'S':
+        return ReadDigits(name, pos, 2, f.second);
+    default:
+        return ReadDigits(name, pos, 1, ignored);
     }
 }
 

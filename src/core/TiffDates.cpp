@@ -51,12 +51,18 @@ struct Tiff {
 Entry* EntryFor(DateEntries& entries, uint16_t tag)
 {
     switch (tag) {
-    case kExifIfdTag: return &entries.exifIfd;
-    case kDateTimeOriginalTag: return &entries.original;
-    case kCreateDateTag: return &entries.created;
-    case kOffsetTimeOriginalTag: return &entries.originalOffset;
-    case kOffsetTimeDigitizedTag: return &entries.createdOffset;
-    default: return nullptr;
+    case kExifIfdTag:
+        return &entries.exifIfd;
+    case kDateTimeOriginalTag:
+        return &entries.original;
+    case kCreateDateTag:
+        return &entries.created;
+    case kOffsetTimeOriginalTag:
+        return &entries.originalOffset;
+    case kOffsetTimeDigitizedTag:
+        return &entries.createdOffset;
+    default:
+        return nullptr;
     }
 }
 
@@ -68,8 +74,8 @@ bool ReadDirectory(const Tiff& tiff, uint32_t offset, DateEntries& entries)
     if (!tiff.source.Step() || !tiff.Read(offset, countBytes, 2))
         return false;
     uint32_t count = std::min(tiff.Number(countBytes, 2), kMaxEntries);
-    count = static_cast<uint32_t>(
-        std::min<uint64_t>(count, (tiff.length - std::min<uint64_t>(tiff.length, offset + 2)) / 12));
+    count = static_cast<uint32_t>(std::min<uint64_t>(
+        count, (tiff.length - std::min<uint64_t>(tiff.length, offset + 2)) / 12));
     std::vector<uint8_t> table(size_t{count} * 12);
     if (count == 0 || !tiff.Read(offset + 2, table.data(), table.size()))
         return false;
@@ -92,10 +98,17 @@ std::string EntryText(const Tiff& tiff, const Entry& entry)
     if (!entry.present || (entry.type != 2 && entry.type != 7) || entry.count == 0)
         return {};
     std::string text(std::min(entry.count, kMaxTextBytes), '\0');
-    if (entry.count <= 4)
+    if (entry.count <= 4) {
         std::copy(entry.value, entry.value + text.size(), text.begin());
-    else if (!tiff.Read(tiff.Number(entry.value, 4), text.data(), text.size()))
-        return {};
+    } else {
+        // A count larger than the structure is read up to the structure's end.
+        const uint32_t offset = tiff.Number(entry.value, 4);
+        if (offset >= tiff.length)
+            return {};
+        text.resize(static_cast<size_t>(std::min<uint64_t>(text.size(), tiff.length - offset)));
+        if (!tiff.Read(offset, text.data(), text.size()))
+            return {};
+    }
     return text.substr(0, text.find('\0'));
 }
 

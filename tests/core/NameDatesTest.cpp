@@ -7,8 +7,8 @@
 namespace kairon {
 namespace {
 
-FoundDate Local(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0,
-                uint16_t minute = 0, uint16_t second = 0)
+FoundDate Local(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0, uint16_t minute = 0,
+                uint16_t second = 0)
 {
     return FoundDate{{year, month, day, hour, minute, second, 0}, std::nullopt};
 }
@@ -35,7 +35,9 @@ TEST(DateInNameTest, NamesOfCamerasPhonesMessengersAndScreenshotTools)
         {"Screenshot_20210203-040506.png", Local(2021, 2, 3, 4, 5, 6)},
         {"Screenshot 2021-02-03 at 04.05.06.png", Local(2021, 2, 3, 4, 5, 6)},
         {"Screenshot 2021-02-03 at 4.05.06 PM.png", Local(2021, 2, 3, 16, 5, 6)},
-        {"Screenshot 2021-02-03 at 12.05.06\xE2\x80\xAF" "AM.png", Local(2021, 2, 3, 0, 5, 6)},
+        {"Screenshot 2021-02-03 at 12.05.06\xE2\x80\xAF"
+         "AM.png",
+         Local(2021, 2, 3, 0, 5, 6)},
         {"Screen Shot 2021-02-03 at 04.05.06.png", Local(2021, 2, 3, 4, 5, 6)},
         {"Screen Shot 2021-02-03 at 12.05.06 PM.png", Local(2021, 2, 3, 12, 5, 6)},
         {"IMG-20200101-WA0003.jpg", Local(2020, 1, 1)},
