@@ -77,6 +77,13 @@ class Cursor {
             value = value << 8 | m_bytes[m_pos++];
         return true;
     }
+    bool Skip(uint64_t bytes)
+    {
+        if (bytes > m_bytes.size() - m_pos)
+            return false;
+        m_pos += static_cast<size_t>(bytes);
+        return true;
+    }
     size_t Pos() const { return m_pos; }
 
   private:
@@ -212,8 +219,7 @@ uint32_t CreationKeyIndex(MediaSource& source, const Box& keys)
                                     static_cast<size_t>(size - 8));
         if (name == kAppleCreationKey)
             return index;
-        for (uint64_t i = 4; i < size; ++i)
-            c.Take(1, skipped);
+        c.Skip(size - 4);
     }
     return 0;
 }
@@ -231,7 +237,7 @@ std::optional<FoundDate> IsoDateText(std::string_view text)
     if (zone == "Z")
         zone = "+00:00";
     else if (zone.size() == 5)
-        zone.insert(3, ":");
+        zone = zone.substr(0, 3) + ":" + zone.substr(3);
     auto found = ExifDateText(text.substr(0, 19), zone);
     if (found && !zone.empty() && !found->utcOffsetMinutes)
         return std::nullopt; // an offset that cannot be read is not the local time

@@ -68,7 +68,7 @@ Entry* EntryFor(DateEntries& entries, uint16_t tag)
 
 // Notes the date entries of the directory at offset; a later directory's entries replace
 // the earlier ones'.
-bool ReadDirectory(const Tiff& tiff, uint32_t offset, DateEntries& entries)
+bool ReadDirectory(const Tiff& tiff, uint64_t offset, DateEntries& entries)
 {
     uint8_t countBytes[2];
     if (!tiff.source.Step() || !tiff.Read(offset, countBytes, 2))
