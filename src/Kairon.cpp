@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
             return *exitCode;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(kairon::ui::ApplicationTitle());
+    kairon::ui::PresentApplication();
     kairon::behaviour::SystemEnvironment environment(argc, argv);
     return kairon::behaviour::RunProgram(environment, [](kairon::behaviour::Environment& env) {
         return std::make_unique<kairon::TForm1>(env);
