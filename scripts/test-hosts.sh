@@ -293,6 +293,16 @@ drive_host() {
       echo "NOT DRIVEN: no driver for this host yet"
       return 2 ;;
   esac
+  # Thunar's custom action and Nautilus' script cannot carry 5,000 names (the README's
+  # limits): the system refuses to start the command and Kairon does not open.
+  if [ "$round" = many ] && { [ "$host" = thunar-action ] || [ "$host" = nautilus ]; }; then
+    if "${driver[@]}" wait-app "Kairon Addon 1.1.2" 30 >/dev/null 2>&1; then
+      echo "Kairon opened on 5,000 files, past the limit that the README gives"
+      return 1
+    fi
+    echo "5,000 files refused by the system, as the README says"
+    return 0
+  fi
   check_kairon
 }
 
