@@ -94,6 +94,15 @@ quit_doublecmd() {
 
 # What Kairon shows, its window closed, and the list files gone (after the command given,
 # which ends the host, where the host removes its list file only when it ends).
+# Whether a Kairon of this session (this home) runs; the machine may run others.
+own_kairon() {
+  local p
+  for p in $(pgrep -x kairon); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "HOME=$HOME" && return 0
+  done
+  return 1
+}
+
 check_kairon() {
   local before_check=${1:-} rows expected
   if [ "$round" = many ]; then
@@ -111,10 +120,10 @@ check_kairon() {
   fi
   "${driver[@]}" close-kairon >/dev/null 2>&1
   for _ in $(seq 40); do
-    pgrep -f "^$prefix/bin/kairon" >/dev/null || break
+    own_kairon || break
     sleep 0.5
   done
-  if pgrep -f "^$prefix/bin/kairon" >/dev/null; then
+  if own_kairon; then
     echo "Kairon did not end after Close"
     return 1
   fi

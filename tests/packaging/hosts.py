@@ -249,14 +249,18 @@ def application(path, panel, paths, scratch):
 
 def thunar_sendto(path, panel, paths, scratch):
     """An entry of Thunar's Send To menu: a desktop entry (no MimeType: shown for every
-    selection) started as an application with the files, %F one argument a file."""
+    selection) started as an application, %F one argument a file; the selection's folders
+    go in a start of their own, before the one with its files."""
     entry = read_key_file(path, "Desktop Entry")["Desktop Entry"]
     if need(entry, "Type", path) != "Application":
         fail("a Send To entry has Type=Application")
     need(entry, "Name", path)
     if "MimeType" in entry:
         fail("Thunar shows a Send To entry with a MimeType only for files of those types")
-    return desktop_exec_argv(need(entry, "Exec", path), paths), panel
+    command = need(entry, "Exec", path)
+    folders = [p for p in paths if os.path.isdir(p)]
+    files = [p for p in paths if not os.path.isdir(p)]
+    return [(desktop_exec_argv(command, group), panel) for group in (folders, files) if group]
 
 
 def file_uri(p):
@@ -369,16 +373,21 @@ def main():
             paths = [os.fsdecode(n) for n in names.read().split(b"\0") if n]
     with tempfile.TemporaryDirectory() as scratch:
         try:
-            argv, cwd, *env = HOSTS[host](path, panel, paths, scratch)
+            starts = HOSTS[host](path, panel, paths, scratch)
         except (HostError, ElementTree.ParseError, configparser.Error, UnicodeDecodeError) as e:
             print(f"{host}: {e}", file=sys.stderr)
             return 3
-        try:
-            return subprocess.run(argv, cwd=cwd, env=env[0] if env else None).returncode
-        except OSError as e:
-            # What the host meets too: the system refuses to start the command.
-            print(f"{host}: the command cannot be started: {e}", file=sys.stderr)
-            return 4
+        # A host starts the command once, or (a list) once for each group of the selection.
+        for argv, cwd, *env in starts if isinstance(starts, list) else [starts]:
+            try:
+                status = subprocess.run(argv, cwd=cwd, env=env[0] if env else None).returncode
+            except OSError as e:
+                # What the host meets too: the system refuses to start the command.
+                print(f"{host}: the command cannot be started: {e}", file=sys.stderr)
+                return 4
+            if status != 0:
+                return status
+        return 0
 
 
 if __name__ == "__main__":

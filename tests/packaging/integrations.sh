@@ -39,6 +39,7 @@ cp -- "$1" "$out/list"
 printf '%s' "$1" >"$out/listpath"
 stat -c %a -- "$1" >"$out/mode"
 echo "$#" >"$out/argc"
+echo started >>"$out/starts"
 pwd -P >"$out/cwd"
 echo $$ >"$out/pid"
 [ -n "${KAIRON_STANDIN_WAIT:-}" ] && exec sleep 30
@@ -116,6 +117,17 @@ EOF
 reset_out
 kairon-files -- --take-list b.jpg
 [ "$(tr '\n' ';' <"$out/list")" = "--take-list;b.jpg;" ] || fail "kairon-files --: list $(cat "$out/list")"
+
+# --files-only: a start with folders alone ends quietly, without Kairon; with a file among
+# them, Kairon starts on all of them.
+reset_out
+message=$(kairon-files --files-only folder sub 2>&1)
+status=$?
+[ "$status" = 0 ] && [ -z "$message" ] && [ ! -e "$out/list" ] ||
+  fail "kairon-files --files-only, folders alone: exit code $status, message '$message', Kairon started: $([ -e "$out/list" ] && echo yes)"
+reset_out
+kairon-files --files-only -- folder -x.jpg || fail "kairon-files --files-only: ended non-zero"
+[ "$(tr '\n' ';' <"$out/list")" = "folder/;-x.jpg;" ] || fail "kairon-files --files-only: list $(cat "$out/list")"
 
 # Refusals: no file, an empty name, only names with a line break; Kairon is not started,
 # nothing is left.
@@ -329,7 +341,15 @@ check_host "Krusader user action" krusader "$fm/krusader/kairon-useraction.xml"
 check_host "Dolphin service menu" dolphin "$servicemenu"
 check_host "Nautilus script" nautilus "$fm/nautilus/Set dates with Kairon"
 check_host "Thunar custom action" thunar "$fm/thunar/uca.xml"
-check_host "Thunar Send To" thunar-sendto "$sendto"
+# Thunar's Send To starts the entry for the folders of a selection apart from its files:
+# the folders' start opens nothing, the files' start opens Kairon once, on the files.
+reset_out
+PATH=/usr/bin:/bin "$python" "$here/hosts.py" thunar-sendto "$sendto" "$panel" "${selection[@]}" ||
+  fail "Thunar Send To: the host's stand-in ended non-zero"
+[ "$(wc -l <"$out/starts" 2>/dev/null)" = 1 ] ||
+  fail "Thunar Send To: Kairon started $(wc -l <"$out/starts" 2>/dev/null) times, not once"
+[ "$(sed 's|.*/||' "$out/list" 2>/dev/null | tr '\n' ';')" = "a b.jpg;Élodie ÄÖü 日本.jpg;c.jpg;" ] ||
+  fail "Thunar Send To: the list is '$(tr '\n' ';' <"$out/list" 2>/dev/null)', not the three files"
 check_host "Nemo action" nemo "$nemo_action"
 check_host "PCManFM-Qt / Caja action" file-manager-actions "$fm_action"
 check_host "desktop entry (Open with)" application "$share/applications/kairon.desktop" "$PATH"
