@@ -16,6 +16,7 @@ int main(int argc, char* argv[])
                 kairon::behaviour::AnswerOptions(options, options.programArguments()))
             return *exitCode;
     }
+    kairon::ui::FallBackFromWayland();
     QApplication app(argc, argv);
     kairon::ui::PresentApplication();
     kairon::behaviour::SystemEnvironment environment(argc, argv);

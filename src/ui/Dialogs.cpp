@@ -21,6 +21,12 @@ QIcon ProgramIcon()
     return QIcon::fromTheme(QStringLiteral("kairon"), builtIn);
 }
 
+void FallBackFromWayland()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "wayland" && !qgetenv("DISPLAY").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+}
+
 void PresentApplication()
 {
     QApplication::setApplicationName(ApplicationTitle());

@@ -17,6 +17,11 @@ QString ApplicationTitle();
 // into the program.
 QIcon ProgramIcon();
 
+// Before the application starts: a session that asks Qt for Wayland alone (QT_QPA_PLATFORM=
+// wayland) gets X11 where Wayland's platform plugin is missing or no compositor answers,
+// instead of no window at all.
+void FallBackFromWayland();
+
 // Names the application to the desktop: its title, its desktop entry ("kairon", so that
 // docks and window switchers show Kairon's entry and icon) and its icon.
 void PresentApplication();
