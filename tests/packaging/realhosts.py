@@ -16,6 +16,7 @@ accessibility tree (AT-SPI), for scripts/test-hosts.sh.
                                                 open) and no ITEM
     realhosts.py absent-keys ITEM               walk the open popup menu from the keyboard
                                                 (Down, until it comes round) and find no ITEM
+    realhosts.py shows APP TEXT SECONDS         an element of APP shows a text holding TEXT
     realhosts.py rows SECONDS                   the Filename column of the Kairon window,
                                                 one a line
     realhosts.py row-count SECONDS              the number of rows of the Kairon window
@@ -211,6 +212,19 @@ def absent_keys(item):
         sys.exit(f'realhosts: the entry "{item}" is still in the menu')
 
 
+def shows(app_name, text):
+    for app in applications(app_name):
+        for node in walk(app):
+            try:
+                if text in (node.name or "") or text in (node.description or ""):
+                    return node
+                if node.getRoleName() == "label" and text in node.queryText().getText(0, -1):
+                    return node
+            except Exception:
+                pass
+    return None
+
+
 def kairon_message():
     """The text of a message box that Kairon shows (an error before its window opens)."""
     for app in applications(KAIRON):
@@ -320,6 +334,8 @@ def main():
                 break
             count = again
         print(count)
+    elif command == "shows":
+        until(float(args[2]), lambda: shows(args[0], args[1]), f'the text "{args[1]}" in {args[0]}')
     elif command == "absent":
         absent(args[0], args[1], args[2], float(args[3]))
     elif command == "absent-keys":
