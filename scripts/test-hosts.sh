@@ -68,6 +68,9 @@ select_all_and_open_menu() {
   [ -n "$window" ] || { echo "no window of class $class"; return 1; }
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
   sleep 1
+  # A host lists a folder of 5,000 files a while after its window shows: Select All takes
+  # only what it has listed.
+  [ "$round" = many ] && sleep 10
   if [ -n "$click" ]; then
     xdotool mousemove --window "$window" 420 420 click 1
     sleep 1
@@ -305,11 +308,21 @@ drive_host() {
   # Thunar's custom action and Nautilus' script cannot carry 5,000 names (the README's
   # limits): the system refuses to start the command and Kairon does not open.
   if [ "$round" = many ] && { [ "$host" = thunar-action ] || [ "$host" = nautilus ]; }; then
-    if "${driver[@]}" wait-app "Kairon Addon 1.1.2" 30 >/dev/null 2>&1; then
-      echo "Kairon opened on 5,000 files, past the limit that the README gives"
+    local refused=
+    for _ in $(seq 30); do
+      if [ "$host" = thunar-action ]; then
+        "${driver[@]}" shows thunar "Argument list too long" 1 >/dev/null 2>&1 && refused=1
+      else
+        grep -q "Argument list too long" "$log" && refused=1
+      fi
+      [ -n "$refused" ] && break
+      "${driver[@]}" wait-app "Kairon Addon 1.1.2" 1 >/dev/null 2>&1 && break
+    done
+    if [ -z "$refused" ]; then
+      echo "the host did not report \"Argument list too long\" for 5,000 files (the README's limit)"
       return 1
     fi
-    echo "5,000 files refused by the system, as the README says"
+    echo "5,000 files refused: \"Argument list too long\", as the README says"
     return 0
   fi
   check_kairon
