@@ -341,7 +341,7 @@ if [ -n "${inside:-}" ]; then
   # What the screen showed when the host failed, for the log folder.
   [ "$status" = 1 ] && xwd -root -silent >"$log.xwd" 2>/dev/null
   printf '%s\n' "$result" >>"$log"
-  printf '%s' "$result" | tail -n 1 >"$log.result"
+  printf '%s\n' "$result" >"$log.result"
   exit "$status"
 fi
 
@@ -435,7 +435,8 @@ run_host() {
     exit "$status"
   )
   local status=$? result line
-  result=$(grep -v '^$' "$log.result" 2>/dev/null | tail -n 1)
+  # The driver's last word (not a warning that a library printed on its way).
+  result=$(grep -v -e '^$' -e '^(' "$log.result" 2>/dev/null | tail -n 1)
   case $status in
     0) line="passed${result:+ ($result)}" ;;
     2) line="not driven: ${result#NOT DRIVEN: }" ;;
