@@ -77,8 +77,12 @@ select_all_and_open_menu() {
   fi
   xdotool key --clearmodifiers ctrl+a
   sleep 1
+  # A host works a while on a menu for 5,000 files before it takes keys.
+  [ "$round" = many ] && sleep 3
   xdotool key --clearmodifiers "$menu_key"
   sleep 1
+  [ "$round" = many ] && sleep 3
+  return 0
 }
 
 quit_doublecmd() {
