@@ -380,7 +380,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
         [&](size_t i) {
             RowPlan& row = plan.rows[i];
             if (row.step == RowStep::Write)
-                row.file = folders.system().planFileWrite(folders.file(i), row.kinds);
+                row.file = PlanFileWrite(folders.file(i), row.kinds, folders.system());
         },
         [&](size_t i) {
             RowPlan& row = plan.rows[i];
@@ -411,7 +411,7 @@ void RecordStoredTimes(SystemCalls& system, const FileName& name, const JournalE
                        const StoredTimes* written, std::optional<ExactTimes>* stored)
 {
     *stored = written != nullptr ? std::optional(written->chosen)
-                                 : system.readExactTimes(name.whole(), entry.kinds, nullptr);
+                                 : ReadExactTimes(name.whole(), entry.kinds, nullptr, system);
 }
 
 // What the write pass did: one result per row that alone names its file, and per shared
@@ -458,13 +458,13 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
         const auto record = [&](const StoredTimes* written) {
             if (row.entry >= 0) {
                 const auto k = static_cast<size_t>(row.entry);
-                RecordStoredTimes(folders.system(), folders.file(i), plan.journal.entries[k], written,
-                                  &(*recorded)[k]);
+                RecordStoredTimes(folders.system(), folders.file(i), plan.journal.entries[k],
+                                  written, &(*recorded)[k]);
             }
         };
         if (row.sharedFile < 0) {
-            results.alone[i] = folders.system().writePlannedTimes(folders.file(i), *row.file,
-                                                                  row.kinds, &stored[i].emplace());
+            results.alone[i] = WritePlannedTimes(folders.file(i), *row.file, row.kinds,
+                                                 &stored[i].emplace(), folders.system());
             if (results.alone[i] == WriteFailure::None)
                 record(&*stored[i]);
             return;
@@ -477,7 +477,7 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
         for (size_t k = 0; k < rowsOfFile.size(); ++k) {
             const RowPlan& at = plan.rows[rowsOfFile[k]];
             results.shared[file][k] =
-                folders.system().writeFileTimes(folders.file(rowsOfFile[k]), at.local, at.kinds);
+                WriteFileTimes(folders.file(rowsOfFile[k]), at.local, at.kinds, folders.system());
         }
         const auto& written = results.shared[file];
         if (std::find(written.begin(), written.end(), WriteFailure::None) != written.end())

@@ -86,7 +86,7 @@ bool SurelyHeld(int64_t utcSecond)
 
 bool HeldAsWritten(int64_t heldSecond, int64_t writtenSecond)
 {
-    return heldSecond >= writtenSecond - 2 && heldSecond <= writtenSecond + 2;
+    return heldSecond >= writtenSecond - 1 && heldSecond <= writtenSecond + 1;
 }
 
 bool HoldsAsked(const ExactTimes& asked, const ExactTimes& held, ReadBackRule rule)
@@ -102,9 +102,10 @@ bool HoldsAsked(const ExactTimes& asked, const ExactTimes& held, ReadBackRule ru
         return HeldAsWritten(have->seconds, want->seconds) ||
                (lastAccess && KeptAsStored(*have, *want, true));
     };
-    return holds(asked.creation, held.creation, false) &&
-           holds(asked.lastAccess, held.lastAccess, true) &&
-           holds(asked.lastWrite, held.lastWrite, false);
+    for (const auto& row : kTimeKinds)
+        if (!holds(asked[row.kind], held[row.kind], row.kind == TimeKind::LastAccess))
+            return false;
+    return true;
 }
 
 bool KeptAsStored(const ExactTime& held, const ExactTime& stored, bool lastAccess)

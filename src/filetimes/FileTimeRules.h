@@ -47,8 +47,8 @@ ExactTimes ChosenTimes(const ExactTimes& all, TimeKinds kinds);
 // the nearer end of their range without an error.
 bool SurelyHeld(int64_t utcSecond);
 
-// True when a file system holds the written second as written; FAT keeps even seconds only,
-// which counts as held.
+// True when a file system holds the written second as written; FAT keeps even seconds only
+// (the one below, or above), which counts as held. Two seconds off is a time not kept.
 bool HeldAsWritten(int64_t heldSecond, int64_t writtenSecond);
 
 // How a write judges the times it reads back against the ones it asked for.

@@ -17,6 +17,10 @@
 // platform (posix.cpp, win32.cpp) with the same functions in the same order.
 namespace kairon::filetimes {
 
+class SystemCalls;
+// The system the program runs on (SystemCalls.h).
+SystemCalls& PlatformCalls();
+
 // How this platform writes and compares paths.
 extern const PathStyle kPathStyle;
 
@@ -135,7 +139,8 @@ enum class WriteFailure { None, Open, SetTime };
 // the clocks skip counts by the offset before the change. Unchosen times stay exactly as
 // they were. Never opens the file for writing and never changes its content. On SetTime
 // failure none of the file's times has changed.
-WriteFailure WriteFileTimes(const FileName& name, const DateFields& local, TimeKinds kinds);
+WriteFailure WriteFileTimes(const FileName& name, const DateFields& local, TimeKinds kinds,
+                            SystemCalls& system = PlatformCalls());
 
 // Which file a name stands for: two names with the same identity are one file (a link, a
 // second spelling of the same path).
@@ -148,7 +153,8 @@ struct FileIdentity {
 // in *identity when asked; nullopt when the file fails the open test of WriteFileTimes. A
 // creation time the file system does not keep is absent. Never changes the file.
 std::optional<ExactTimes> ReadExactTimes(const FileName& name, TimeKinds kinds,
-                                         FileIdentity* identity = nullptr);
+                                         FileIdentity* identity = nullptr,
+                                         SystemCalls& system = PlatformCalls());
 
 // What Start learns of a file before anything changes, in one look at it: which file it is,
 // its chosen times as ReadExactTimes gives them, the UTC time WriteFileTimes writes for the
@@ -159,13 +165,15 @@ struct PlannedWrite {
     ExactTimes before;
     std::optional<ExactTime> written;
     ExactTime lastAccess, lastWrite;
-    HeldFile held;
+    // Held for the write's calls, opened by the first of them when the look did not hold it.
+    mutable HeldFile held;
 };
 
 // The plan of writing into the chosen times of the named file, all but its written time
 // (WrittenTimeOf gives it); nullopt when the file fails the open test of WriteFileTimes.
 // Never changes the file.
-std::optional<PlannedWrite> PlanFileWrite(const FileName& name, TimeKinds kinds);
+std::optional<PlannedWrite> PlanFileWrite(const FileName& name, TimeKinds kinds,
+                                          SystemCalls& system = PlatformCalls());
 
 // The UTC time that WriteFileTimes writes for a local calendar time into a file whose
 // last-write time is lastWrite (which picks the hour a clock shows twice); nullopt when the
@@ -197,7 +205,7 @@ struct StoredTimes {
 // neither again, and it writes exactly the time the plan (and the journal) holds. On
 // success *stored gets what the file holds now.
 WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, TimeKinds kinds,
-                               StoredTimes* stored);
+                               StoredTimes* stored, SystemCalls& system = PlatformCalls());
 
 // A UTC time in local time as ReadFileDate gives a last-write time (with its millisecond, by
 // the zone rules in force at that date), without any file.
@@ -212,7 +220,8 @@ FileDate RefreshedFileDate(const FileName& name, const StoredTimes& stored);
 // the file fails the open test of WriteFileTimes, SetTime when a time could not be written
 // (also a creation time the file system does not keep) or does not read back exactly, and
 // then the file keeps the times it had.
-WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times);
+WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times,
+                             SystemCalls& system = PlatformCalls());
 
 // True when the platform can set a file's creation time only on some file systems.
 bool CreationTimeLimited();

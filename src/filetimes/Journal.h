@@ -83,7 +83,8 @@ struct JournalFile {
 };
 
 // The journals of the folder, oldest first.
-std::vector<JournalFile> ListJournals(const std::string& folder, SystemCalls& system = PlatformCalls());
+std::vector<JournalFile> ListJournals(const std::string& folder,
+                                      SystemCalls& system = PlatformCalls());
 
 // How many files a journal names and which kinds it writes, read from its header alone.
 struct JournalSummary {

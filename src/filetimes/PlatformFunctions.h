@@ -1,13 +1,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "filetimes/SystemCalls.h"
 
-// The calls of small files that each platform file makes beside those of FileTimes.h, for
-// PlatformCalls: the same functions in posix.cpp and win32.cpp.
+// The calls that each platform file makes for PlatformCalls beside those of FileTimes.h: the
+// same functions in posix.cpp and win32.cpp.
 namespace kairon::filetimes {
+
+// SystemCalls::lookAtFile, setFileTimes and readFileTimes on this platform.
+std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bool identity,
+                                       bool hold);
+SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const ExactTimes& times);
+std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite& look,
+                                        TimeKinds kinds);
 
 // SystemCalls::openForReading, writeNewFile and fullPath on this platform.
 std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, std::string* error);

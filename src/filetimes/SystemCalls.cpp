@@ -35,28 +35,20 @@ class Platform final : public SystemCalls {
     {
         return ReadFileDate(name, openFor);
     }
-    std::optional<ExactTimes> readExactTimes(const FileName& name, TimeKinds kinds,
-                                             FileIdentity* identity) override
+    std::optional<PlannedWrite> lookAtFile(const FileName& name, TimeKinds kinds, bool identity,
+                                           bool hold) override
     {
-        return ReadExactTimes(name, kinds, identity);
+        return LookAtFile(name, kinds, identity, hold);
     }
-    std::optional<PlannedWrite> planFileWrite(const FileName& name, TimeKinds kinds) override
+    SetResult setFileTimes(const FileName& name, const PlannedWrite& look,
+                           const ExactTimes& times) override
     {
-        return PlanFileWrite(name, kinds);
+        return SetFileTimes(name, look, times);
     }
-    WriteFailure writePlannedTimes(const FileName& name, const PlannedWrite& plan,
-                                   TimeKinds kinds, StoredTimes* stored) override
+    std::optional<ExactTimes> readFileTimes(const FileName& name, const PlannedWrite& look,
+                                            TimeKinds kinds) override
     {
-        return WritePlannedTimes(name, plan, kinds, stored);
-    }
-    WriteFailure writeFileTimes(const FileName& name, const DateFields& local,
-                                TimeKinds kinds) override
-    {
-        return WriteFileTimes(name, local, kinds);
-    }
-    WriteFailure writeExactTimes(const std::string& name, const ExactTimes& times) override
-    {
-        return WriteExactTimes(name, times);
+        return ReadFileTimes(name, look, kinds);
     }
 
     std::unique_ptr<ReadableFile> openForReading(const std::string& path,

@@ -30,6 +30,13 @@ enum class NewFile {
     NotWritten, // made, but its content could not be written or flushed: it is incomplete
 };
 
+// How setting a file's times ended.
+enum class SetResult {
+    Set,     // the system took them (whether the file keeps them, a read tells)
+    Gone,    // the file is no longer there
+    Refused, // the system refused them, or some of them
+};
+
 // One entry of a folder: its own name and whether it is a plain file (links followed).
 struct FolderEntry {
     std::string name;
@@ -44,16 +51,24 @@ class SystemCalls {
     virtual OpenFolder openFolder(const std::string& folder) = 0;
     virtual void closeFolder(FolderHandle handle) = 0;
 
-    // A file's times, as the functions of FileTimes.h of the same names.
+    // A file's last-write time as ReadFileDate gives it.
     virtual FileDate readFileDate(const FileName& name, OpenFor openFor) = 0;
-    virtual std::optional<ExactTimes> readExactTimes(const FileName& name, TimeKinds kinds,
-                                                     FileIdentity* identity) = 0;
-    virtual std::optional<PlannedWrite> planFileWrite(const FileName& name, TimeKinds kinds) = 0;
-    virtual WriteFailure writePlannedTimes(const FileName& name, const PlannedWrite& plan,
-                                           TimeKinds kinds, StoredTimes* stored) = 0;
-    virtual WriteFailure writeFileTimes(const FileName& name, const DateFields& local,
-                                        TimeKinds kinds) = 0;
-    virtual WriteFailure writeExactTimes(const std::string& name, const ExactTimes& times) = 0;
+    // One look at a file before its times are written, all of a PlannedWrite but its written
+    // time: the open test of a write, the chosen times, the last-access and last-write times,
+    // which file it is (when identity is asked) and, when hold asks and the platform writes
+    // through a handle, the file held open for the write while few enough are. nullopt when
+    // the file fails the open test.
+    virtual std::optional<PlannedWrite> lookAtFile(const FileName& name, TimeKinds kinds,
+                                                   bool identity, bool hold) = 0;
+    // Sets each time present in times on a file looked at (look); the file's other times are
+    // given what the look found, so that they stay.
+    virtual SetResult setFileTimes(const FileName& name, const PlannedWrite& look,
+                                   const ExactTimes& times) = 0;
+    // The times a file looked at holds now: its last-access and last-write times, and its
+    // creation time when kinds has it and the file system keeps one; nullopt when they cannot
+    // be read.
+    virtual std::optional<ExactTimes> readFileTimes(const FileName& name, const PlannedWrite& look,
+                                                    TimeKinds kinds) = 0;
 
     // A plain file opened for reading without blocking (a FIFO or a folder fails); nullptr
     // with the system's reason in *error when it cannot be.

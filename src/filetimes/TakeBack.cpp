@@ -139,7 +139,7 @@ bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachE
         const OpenFolders folders(
             names.size(), [&names](size_t j) -> const std::string& { return names[j]; }, system);
         for (size_t j = 0; j < names.size(); ++j)
-            system.readExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]]);
+            ReadExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]], system);
         names.clear();
         named.clear();
     };
@@ -205,7 +205,7 @@ bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClo
             const auto merged = twice.merged.find(i);
             TakeBackFile file{merged != twice.merged.end() ? merged->second : listed,
                               FullName(header, listed), {}};
-            const auto held = system.readExactTimes(file.fullName, kinds, nullptr);
+            const auto held = ReadExactTimes(file.fullName, kinds, nullptr, system);
             file.judgement = held ? JudgeRestore(file.entry, *held, clock)
                                   : RestoreJudgement{RestoreStep::Open, {}, {}};
             visit(file);
@@ -222,7 +222,7 @@ RestoreFailure GiveBack(const TakeBackFile& file, SystemCalls& system)
     for (const auto& row : kTimeKinds)
         if (file.judgement.giveBack[row.kind])
             times[row.kind] = file.entry.before[row.kind];
-    switch (system.writeExactTimes(file.fullName, times)) {
+    switch (WriteExactTimes(file.fullName, times, system)) {
     case WriteFailure::None:
         return RestoreFailure::None;
     case WriteFailure::Open:

@@ -208,34 +208,14 @@ struct timespec TimespecOf(ExactTime time)
     return value;
 }
 
-// A file's last-access and last-write times before a write: the kinds the write does not
-// change are given them, and a failure puts them back.
-struct PreviousTimes {
-    struct timespec access, write;
-};
-
 // The pair of times utimensat gets: each time present, the others as the file held them
-// (before). Never UTIME_OMIT: the FUSE drivers of FAT and exFAT accept a change that leaves
-// one time alone and store nothing, and sshfs fills the time left alone with the time now.
-std::array<struct timespec, 2> BothTimes(const ExactTimes& times, const PreviousTimes& before)
+// when it was looked at. Never UTIME_OMIT: the FUSE drivers of FAT and exFAT accept a change
+// that leaves one time alone and store nothing, and sshfs fills the time left alone with the
+// time now.
+std::array<struct timespec, 2> BothTimes(const ExactTimes& times, const PlannedWrite& look)
 {
-    return {times.lastAccess ? TimespecOf(*times.lastAccess) : before.access,
-            times.lastWrite ? TimespecOf(*times.lastWrite) : before.write};
-}
-
-// Puts the last-access and last-write times back as they were (before).
-void PutBackTimes(const FileName& name, const PreviousTimes& before)
-{
-    const struct timespec previous[2] = {before.access, before.write};
-    utimensat(FolderOf(name), name.own(), previous, 0);
-}
-
-// Puts back the creation-time attribute that a write found (none: nothing to do).
-void PutBackCreationTime(const std::string& name, const char* attribute,
-                         const FileTimeRecord& previous)
-{
-    if (attribute != nullptr)
-        setxattr(name.c_str(), attribute, previous.data(), previous.size(), 0);
+    return {TimespecOf(times.lastAccess.value_or(look.lastAccess)),
+            TimespecOf(times.lastWrite.value_or(look.lastWrite))};
 }
 
 // ntfs-3g's times of a file in one attribute, each a Windows file time: creation, last
@@ -243,21 +223,26 @@ void PutBackCreationTime(const std::string& name, const char* attribute,
 constexpr const char* kNtfsTimesAttribute = "system.ntfs_times";
 constexpr size_t kNtfsTimesWritten = 24;
 using NtfsTimes = std::array<unsigned char, 32>;
+constexpr TimeKind kNtfsOrder[] = {TimeKind::Creation, TimeKind::LastWrite, TimeKind::LastAccess};
 
-bool ReadNtfsTimes(const std::string& name, NtfsTimes* value)
+// The times of a file on ntfs-3g's FUSE driver; false elsewhere (also on a plain local disk,
+// which is never NTFS, without asking).
+bool ReadNtfsTimes(const FileName& name, NtfsTimes* value)
 {
-    const ssize_t size = getxattr(name.c_str(), kNtfsTimesAttribute, value->data(), value->size());
+    if (name.folder().plainLocal)
+        return false;
+    const ssize_t size =
+        getxattr(name.whole().c_str(), kNtfsTimesAttribute, value->data(), value->size());
     return size >= static_cast<ssize_t>(kNtfsTimesWritten);
 }
 
 ExactTimes TimesOfNtfs(const NtfsTimes& value)
 {
     ExactTimes times;
-    std::optional<ExactTime>* kinds[] = {&times.creation, &times.lastWrite, &times.lastAccess};
-    for (size_t k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < std::size(kNtfsOrder); ++k) {
         FileTimeRecord record;
         std::copy_n(value.begin() + static_cast<ptrdiff_t>(8 * k), 8, record.begin());
-        *kinds[k] = DecodeFileTime(record);
+        times[kNtfsOrder[k]] = DecodeFileTime(record);
     }
     return times;
 }
@@ -266,117 +251,12 @@ ExactTimes TimesOfNtfs(const NtfsTimes& value)
 NtfsTimes NtfsTimesOf(const ExactTimes& times, const NtfsTimes& held)
 {
     NtfsTimes value = held;
-    const std::optional<ExactTime>* kinds[] = {&times.creation, &times.lastWrite,
-                                               &times.lastAccess};
-    for (size_t k = 0; k < 3; ++k)
-        if (*kinds[k]) {
-            const FileTimeRecord record = EncodeFileTime(**kinds[k]);
+    for (size_t k = 0; k < std::size(kNtfsOrder); ++k)
+        if (const auto& time = times[kNtfsOrder[k]]) {
+            const FileTimeRecord record = EncodeFileTime(*time);
             std::copy(record.begin(), record.end(), value.begin() + static_cast<ptrdiff_t>(8 * k));
         }
     return value;
-}
-
-bool WriteNtfsTimes(const std::string& name, const NtfsTimes& value)
-{
-    return setxattr(name.c_str(), kNtfsTimesAttribute, value.data(), kNtfsTimesWritten, 0) == 0;
-}
-
-// The times present written through ntfs-3g's one attribute, all at once: once a creation
-// time is set through its own attribute, ntfs-3g keeps a later change of the other times
-// in its cache only, and the disk never gets it. Read back and judged by rule; a failure
-// puts back what was there (previous).
-WriteFailure WriteNtfsFileTimes(const std::string& name, const ExactTimes& times,
-                                const NtfsTimes& previous, ReadBackRule rule, ExactTimes* held)
-{
-    NtfsTimes after{};
-    if (WriteNtfsTimes(name, NtfsTimesOf(times, previous)) && ReadNtfsTimes(name, &after) &&
-        HoldsAsked(times, TimesOfNtfs(after), rule)) {
-        *held = TimesOfNtfs(after);
-        return WriteFailure::None;
-    }
-    WriteNtfsTimes(name, previous);
-    return WriteFailure::SetTime;
-}
-
-// What the file holds after a write: its last-access and last-write times, and its
-// creation time from attribute (none: not read).
-std::optional<ExactTimes> ReadBack(const FileName& name, const char* attribute)
-{
-    struct stat after;
-    if (fstatat(FolderOf(name), name.own(), &after, 0) != 0)
-        return std::nullopt;
-    ExactTimes held{std::nullopt, ExactOf(after.st_atim), ExactOf(after.st_mtim)};
-    FileTimeRecord creation{};
-    if (attribute != nullptr &&
-        getxattr(name.whole().c_str(), attribute, creation.data(), creation.size()) == 8)
-        held.creation = DecodeFileTime(creation);
-    return held;
-}
-
-// Writes each time present into a file that has passed the open test, the others keep
-// what they hold (before). Unless known says the file system keeps them as written, they are
-// read back and judged by rule, and *held gets what the file holds. Every failure puts back
-// what was there, since a file system may apply a change and still report a failure, or
-// report success and store nothing: a failed file keeps all its times.
-WriteFailure WriteTimes(const FileName& name, const ExactTimes& times, const PreviousTimes& before,
-                        bool known, ReadBackRule rule, std::optional<ExactTimes>* held)
-{
-    NtfsTimes ntfs{};
-    if (!name.folder().plainLocal && ReadNtfsTimes(name.whole(), &ntfs))
-        return WriteNtfsFileTimes(name.whole(), times, ntfs, rule, &held->emplace());
-    const char* attribute = nullptr;
-    FileTimeRecord previousCreation{};
-    if (times.creation && (attribute = ReadCreationAttribute(name.whole(), &previousCreation)) ==
-                              nullptr)
-        return WriteFailure::SetTime;
-    // A creation time alone needs no utimensat, which with times given asks to be the owner.
-    const auto both = BothTimes(times, before);
-    if ((times.lastAccess || times.lastWrite) &&
-        utimensat(FolderOf(name), name.own(), both.data(), 0) != 0) {
-        // Gone since it passed the open test: what that test would say now.
-        const bool gone = errno == ENOENT || errno == ENOTDIR;
-        PutBackTimes(name, before);
-        return gone ? WriteFailure::Open : WriteFailure::SetTime;
-    }
-    // The creation time comes last, as on ntfs-3g without its attribute of all times.
-    const FileTimeRecord creation = EncodeFileTime(times.creation.value_or(ExactTime{}));
-    const bool created = !times.creation || setxattr(name.whole().c_str(), attribute,
-                                                     creation.data(), creation.size(), 0) == 0;
-    if (created && known)
-        return WriteFailure::None;
-    if (created) {
-        *held = ReadBack(name, attribute);
-        if (*held && HoldsAsked(times, **held, rule))
-            return WriteFailure::None;
-        held->reset();
-    }
-    if (times.lastAccess || times.lastWrite)
-        PutBackTimes(name, before);
-    PutBackCreationTime(name.whole(), attribute, previousCreation);
-    return WriteFailure::SetTime;
-}
-
-// Writes the UTC second into the chosen times of a file that has passed the open test, as
-// WriteTimes does; only a plain local disk within its exact range needs no read-back.
-WriteFailure SetTimes(const FileName& name, time_t seconds, TimeKinds kinds,
-                      const PreviousTimes& before, std::optional<ExactTimes>* held)
-{
-    const ExactTime written{static_cast<int64_t>(seconds), 0};
-    const bool known = name.folder().plainLocal && SurelyHeld(seconds);
-    return WriteTimes(name, ChosenTimes({written, written, written}, kinds), before, known,
-                      ReadBackRule::StartsSecond, held);
-}
-
-// What a file holds after SetTimes wrote the second into its chosen times: what it read
-// back, else what was written and the plan's.
-StoredTimes StoredAfterWrite(time_t seconds, TimeKinds kinds, const PlannedWrite& plan,
-                             const std::optional<ExactTimes>& held)
-{
-    const ExactTime written{static_cast<int64_t>(seconds), 0};
-    if (!held)
-        return {ChosenTimes({written, written, written}, kinds),
-                kinds.lastWrite ? written : plan.lastWrite};
-    return {ChosenTimes(*held, kinds), held->lastWrite.value_or(plan.lastWrite)};
 }
 
 // The last-write time of a stat'ed file as a FileDate.
@@ -469,7 +349,7 @@ void CloseFolder(FolderHandle handle)
 
 void ReleaseHeldFile(intptr_t)
 {
-    // PlanFileWrite holds no file open: every call names the file in its open folder.
+    // LookAtFile holds no file open: every call names the file in its open folder.
 }
 
 FileDate ReadFileDate(const FileName& name, OpenFor openFor)
@@ -495,42 +375,19 @@ std::optional<DateFields> ReadBaseDate(const FileName& name)
     return FieldsOf(local, 0);
 }
 
-WriteFailure WriteFileTimes(const FileName& name, const DateFields& local, TimeKinds kinds)
+std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bool, bool)
 {
-    struct stat info;
-    if (!MayOpen(name, OpenFor::Write, &info))
-        return WriteFailure::Open;
-    const auto seconds = ToUtcSeconds(local, info.st_mtim.tv_sec);
-    if (!seconds)
-        return WriteFailure::SetTime;
-    std::optional<ExactTimes> held;
-    return SetTimes(name, *seconds, kinds, {info.st_atim, info.st_mtim}, &held);
-}
-
-std::optional<ExactTimes> ReadExactTimes(const FileName& name, TimeKinds kinds,
-                                         FileIdentity* identity)
-{
+    // One stat serves the open test, the times and the choice of a repeated hour; every call
+    // names the file in its open folder, so none is held open.
     struct stat info;
     if (!MayOpen(name, OpenFor::Write, &info))
         return std::nullopt;
-    if (identity != nullptr)
-        *identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    return ChosenTimes(TimesOf(name.whole(), info, kinds), kinds);
-}
-
-std::optional<PlannedWrite> PlanFileWrite(const FileName& name, TimeKinds kinds)
-{
-    // One stat serves the open test, the times and the choice of a repeated hour, where
-    // ReadExactTimes and WriteFileTimes would stat the file once each.
-    struct stat info;
-    if (!MayOpen(name, OpenFor::Write, &info))
-        return std::nullopt;
-    PlannedWrite plan;
-    plan.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    plan.lastAccess = ExactOf(info.st_atim);
-    plan.lastWrite = ExactOf(info.st_mtim);
-    plan.before = ChosenTimes(TimesOf(name.whole(), info, kinds), kinds);
-    return plan;
+    PlannedWrite look;
+    look.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    look.lastAccess = ExactOf(info.st_atim);
+    look.lastWrite = ExactOf(info.st_mtim);
+    look.before = ChosenTimes(TimesOf(name.whole(), info, kinds), kinds);
+    return look;
 }
 
 std::optional<ExactTime> WrittenTimeOf(const DateFields& local, ExactTime lastWrite)
@@ -541,19 +398,44 @@ std::optional<ExactTime> WrittenTimeOf(const DateFields& local, ExactTime lastWr
     return ExactTime{static_cast<int64_t>(*seconds), 0};
 }
 
-WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, TimeKinds kinds,
-                               StoredTimes* stored)
+SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const ExactTimes& times)
 {
-    // The plan's stat and access test stand for the ones WriteFileTimes would make again.
-    if (!plan.written)
-        return WriteFailure::SetTime;
-    const auto seconds = static_cast<time_t>(plan.written->seconds);
-    std::optional<ExactTimes> held;
-    const WriteFailure failure = SetTimes(
-        name, seconds, kinds, {TimespecOf(plan.lastAccess), TimespecOf(plan.lastWrite)}, &held);
-    if (failure == WriteFailure::None)
-        *stored = StoredAfterWrite(seconds, kinds, plan, held);
-    return failure;
+    // On ntfs-3g all at once, through its one attribute: once a creation time is set through
+    // its own attribute, ntfs-3g keeps a later change of the other times in its cache only,
+    // and the disk never gets it.
+    NtfsTimes ntfs{};
+    if (ReadNtfsTimes(name, &ntfs))
+        return setxattr(name.whole().c_str(), kNtfsTimesAttribute,
+                        NtfsTimesOf(times, ntfs).data(), kNtfsTimesWritten, 0) == 0
+                   ? SetResult::Set
+                   : SetResult::Refused;
+    FileTimeRecord creation{};
+    const char* attribute = times.creation ? ReadCreationAttribute(name.whole(), &creation) : "";
+    if (attribute == nullptr)
+        return SetResult::Refused;
+    // A creation time alone needs no utimensat, which with times given asks to be the owner.
+    const auto both = BothTimes(times, look);
+    if ((times.lastAccess || times.lastWrite) &&
+        utimensat(FolderOf(name), name.own(), both.data(), 0) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? SetResult::Gone : SetResult::Refused;
+    // The creation time comes last, as on ntfs-3g without its attribute of all times.
+    if (!times.creation)
+        return SetResult::Set;
+    creation = EncodeFileTime(*times.creation);
+    return setxattr(name.whole().c_str(), attribute, creation.data(), creation.size(), 0) == 0
+               ? SetResult::Set
+               : SetResult::Refused;
+}
+
+std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite&, TimeKinds kinds)
+{
+    NtfsTimes ntfs{};
+    if (ReadNtfsTimes(name, &ntfs))
+        return TimesOfNtfs(ntfs);
+    struct stat info;
+    if (fstatat(FolderOf(name), name.own(), &info, 0) != 0)
+        return std::nullopt;
+    return TimesOf(name.whole(), info, kinds);
 }
 
 FileDate LocalFileDate(ExactTime utc)
@@ -568,18 +450,6 @@ FileDate RefreshedFileDate(const FileName&, const StoredTimes& stored)
     // Opening for writing is no more than the access test here (no lock of another program
     // refuses it), which the plan passed for this write: what the file stored is its date.
     return LocalFileDate(stored.lastWrite);
-}
-
-WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
-{
-    struct stat info;
-    if (!MayOpen(name, OpenFor::Write, &info))
-        return WriteFailure::Open;
-    // Times the file held before are given back exactly, and read back on every file system:
-    // a take-back counts a file as given back only when it holds them.
-    std::optional<ExactTimes> held;
-    return WriteTimes(name, times, {info.st_atim, info.st_mtim}, false, ReadBackRule::Exact,
-                      &held);
 }
 
 bool CreationTimeLimited()

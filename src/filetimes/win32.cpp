@@ -90,7 +90,7 @@ class FileHandle {
     HANDLE handle_;
 };
 
-// How many files PlanFileWrite holds open at most, for their writes: a Start on more files
+// How many files LookAtFile holds open at most, for their writes: a Start on more files
 // opens the rest again, so that a long list cannot use up the handles (and, under wine, the
 // file descriptors) of the process.
 constexpr long kMostHeldFiles = 8192;
@@ -321,52 +321,33 @@ bool FoundAsFile(const std::string& path)
     return SearchedWriteTime(path, &attributes, &write) && !IsFolder(attributes);
 }
 
-// The chosen times of an open file, as they are, so that a failure can put them back.
-struct FileTimes {
-    FILETIME creation, lastAccess, lastWrite;
-};
-
-// Sets the chosen kinds to the given times; the others are passed as absent.
-bool SetChosenTimes(HANDLE file, const FileTimes& times, TimeKinds kinds)
+// Sets each time present; the others are passed as absent, and stay. SetFileTime takes the
+// kinds in the order of the table: creation, last access, last write.
+bool SetPresentTimes(HANDLE file, const ExactTimes& times)
 {
-    return SetFileTime(file, kinds.creation ? &times.creation : nullptr,
-                       kinds.lastAccess ? &times.lastAccess : nullptr,
-                       kinds.lastWrite ? &times.lastWrite : nullptr) != 0;
+    FILETIME given[3];
+    const FILETIME* present[3] = {};
+    for (const auto& row : kTimeKinds)
+        if (const auto& time = times[row.kind]) {
+            const auto k = static_cast<size_t>(row.kind);
+            given[k] = FileTimeOf(*time);
+            present[k] = &given[k];
+        }
+    return SetFileTime(file, present[0], present[1], present[2]) != 0;
 }
 
-// The three times an open file holds; nullopt when they cannot be read.
-std::optional<ExactTimes> HeldTimes(HANDLE file)
+// The handle a write of a looked-at file goes through: the look's, else one opened now and
+// held in the look for the write's other calls.
+HANDLE HandleFor(const FileName& name, const PlannedWrite& look)
 {
-    FILETIME creation, access, write;
-    if (!GetFileTime(file, &creation, &access, &write))
-        return std::nullopt;
-    return ExactTimes{ExactOf(creation), ExactOf(access), ExactOf(write)};
-}
-
-// True when the open file holds the times asked for in each kind present, as the rule
-// judges them, read back on every volume: a local NTFS, FAT or exFAT volume keeps what it is
-// given (FAT to its two seconds, and the day of a last access), but a share may report
-// success and store nothing, or move a date it cannot hold. *held gets what it holds.
-bool HoldsAsked(HANDLE file, const ExactTimes& asked, ReadBackRule rule,
-                std::optional<ExactTimes>* held)
-{
-    *held = HeldTimes(file);
-    return *held && HoldsAsked(asked, **held, rule);
-}
-
-// Writes the UTC time into the chosen kinds of an open file and checks that it holds them;
-// every failure puts back what was there (before), since a file system may apply a change
-// and still report a failure: a failed file keeps all its times.
-bool SetTimesHeld(HANDLE file, const FILETIME& utc, TimeKinds kinds, const FileTimes& before,
-                  std::optional<ExactTimes>* held)
-{
-    const ExactTime written = ExactOf(utc);
-    if (SetChosenTimes(file, {utc, utc, utc}, kinds) &&
-        HoldsAsked(file, ChosenTimes({written, written, written}, kinds),
-                   ReadBackRule::StartsSecond, held))
-        return true;
-    SetChosenTimes(file, before, kinds);
-    return false;
+    if (look.held.get() == HeldFile::kNone) {
+        const HANDLE opened = OpenForTimes(name.whole());
+        if (opened == INVALID_HANDLE_VALUE)
+            return INVALID_HANDLE_VALUE;
+        g_heldFiles.fetch_add(1); // ReleaseHeldFile counts it off
+        look.held = HeldFile(reinterpret_cast<intptr_t>(opened));
+    }
+    return reinterpret_cast<HANDLE>(look.held.get());
 }
 
 // A file open for reading.
@@ -457,58 +438,28 @@ std::optional<DateFields> ReadBaseDate(const FileName& file)
     return fields;
 }
 
-WriteFailure WriteFileTimes(const FileName& name, const DateFields& local, TimeKinds kinds)
+std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bool identity,
+                                       bool hold)
 {
-    const FileHandle file(OpenForTimes(name.whole()));
-    if (!file.valid())
-        return WriteFailure::Open;
-    // The file's own last-write time picks the occurrence of a repeated hour.
-    FileTimes before;
-    if (!GetFileTime(file.get(), &before.creation, &before.lastAccess, &before.lastWrite))
-        return WriteFailure::SetTime;
-    const auto utc = ToUtcFileTime(local, before.lastWrite);
-    if (!utc)
-        return WriteFailure::SetTime;
-    std::optional<ExactTimes> held;
-    return SetTimesHeld(file.get(), *utc, kinds, before, &held) ? WriteFailure::None
-                                                                : WriteFailure::SetTime;
-}
-
-std::optional<ExactTimes> ReadExactTimes(const FileName& name, TimeKinds kinds,
-                                         FileIdentity* identity)
-{
-    DWORD attributes = 0;
-    const FileHandle file(OpenForTimes(name.whole(), &attributes));
-    FILETIME creation, access, write;
-    if (!file.valid() || !GetFileTime(file.get(), &creation, &access, &write))
-        return std::nullopt;
-    if (identity != nullptr)
-        if (const auto known = IdentityOf(file.get(), name, attributes))
-            *identity = *known;
-    return ChosenTimes({ExactOf(creation), ExactOf(access), ExactOf(write)}, kinds);
-}
-
-std::optional<PlannedWrite> PlanFileWrite(const FileName& name, TimeKinds kinds)
-{
-    // One open serves the open test, the times and the choice of a repeated hour, where
-    // ReadExactTimes and WriteFileTimes would open the file once each.
+    // One open serves the open test, the times and the choice of a repeated hour.
     DWORD attributes = 0;
     FileHandle file(OpenForTimes(name.whole(), &attributes));
     FILETIME creation, access, write;
     if (!file.valid() || !GetFileTime(file.get(), &creation, &access, &write))
         return std::nullopt;
-    PlannedWrite plan;
+    PlannedWrite look;
     // Without an identity every such file counts as the same one: written one after the other.
-    if (const auto identity = IdentityOf(file.get(), name, attributes))
-        plan.identity = *identity;
-    plan.lastAccess = ExactOf(access);
-    plan.lastWrite = ExactOf(write);
-    plan.before = ChosenTimes({ExactOf(creation), plan.lastAccess, plan.lastWrite}, kinds);
-    if (g_heldFiles.fetch_add(1) < kMostHeldFiles)
-        plan.held = HeldFile(reinterpret_cast<intptr_t>(file.release()));
-    else
+    if (identity)
+        if (const auto known = IdentityOf(file.get(), name, attributes))
+            look.identity = *known;
+    look.lastAccess = ExactOf(access);
+    look.lastWrite = ExactOf(write);
+    look.before = ChosenTimes({ExactOf(creation), look.lastAccess, look.lastWrite}, kinds);
+    if (hold && g_heldFiles.fetch_add(1) < kMostHeldFiles)
+        look.held = HeldFile(reinterpret_cast<intptr_t>(file.release()));
+    else if (hold)
         g_heldFiles.fetch_sub(1);
-    return plan;
+    return look;
 }
 
 std::optional<ExactTime> WrittenTimeOf(const DateFields& local, ExactTime lastWrite)
@@ -519,28 +470,27 @@ std::optional<ExactTime> WrittenTimeOf(const DateFields& local, ExactTime lastWr
     return ExactOf(*utc);
 }
 
-WriteFailure WritePlannedTimes(const FileName& name, const PlannedWrite& plan, TimeKinds kinds,
-                               StoredTimes* stored)
+SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const ExactTimes& times)
 {
-    // Times are set through a handle: the plan's, where it holds the file open, else a new
-    // open. The plan's times stand for the GetFileTime that WriteFileTimes would make again.
-    const bool held = plan.held.get() != HeldFile::kNone;
-    const FileHandle opened(held ? INVALID_HANDLE_VALUE : OpenForTimes(name.whole()));
-    const HANDLE file = held ? reinterpret_cast<HANDLE>(plan.held.get()) : opened.get();
+    // Times are set through a handle: the look's, where it holds the file open, else a new
+    // open, which the write's other calls use too.
+    const HANDLE file = HandleFor(name, look);
     if (file == INVALID_HANDLE_VALUE)
-        return WriteFailure::Open;
-    if (!plan.written)
-        return WriteFailure::SetTime;
-    const FileTimes before{FileTimeOf(plan.before.creation.value_or(ExactTime{})),
-                           FileTimeOf(plan.lastAccess), FileTimeOf(plan.lastWrite)};
-    const FILETIME utc = FileTimeOf(*plan.written);
-    // Read back through the open handle, which costs no second open: FAT rounds.
-    std::optional<ExactTimes> readBack;
-    if (!SetTimesHeld(file, utc, kinds, before, &readBack))
-        return WriteFailure::SetTime;
-    stored->lastWrite = *readBack->lastWrite;
-    stored->chosen = ChosenTimes(*readBack, kinds);
-    return WriteFailure::None;
+        return SetResult::Gone;
+    return SetPresentTimes(file, times) ? SetResult::Set : SetResult::Refused;
+}
+
+std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite& look, TimeKinds)
+{
+    // Read back through the write's handle, which costs no second open: a local NTFS, FAT or
+    // exFAT volume keeps what it is given (FAT to its two seconds, and the day of a last
+    // access), but a share may report success and store nothing, or move a date it cannot
+    // hold.
+    const HANDLE file = HandleFor(name, look);
+    FILETIME creation, access, write;
+    if (file == INVALID_HANDLE_VALUE || !GetFileTime(file, &creation, &access, &write))
+        return std::nullopt;
+    return ExactTimes{ExactOf(creation), ExactOf(access), ExactOf(write)};
 }
 
 FileDate LocalFileDate(ExactTime utc)
@@ -555,29 +505,6 @@ FileDate RefreshedFileDate(const FileName&, const StoredTimes& stored)
     // as Explorer reads a locked file): a file that another program holds open without
     // sharing was written all the same, and the refresh shows what it now holds.
     return LocalFileDate(stored.lastWrite);
-}
-
-WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times)
-{
-    const FileHandle file(OpenForTimes(name));
-    if (!file.valid())
-        return WriteFailure::Open;
-    // Times the file held before are given back exactly, and read back on every volume: a
-    // take-back counts a file as given back only when it holds them.
-    FileTimes before;
-    if (!GetFileTime(file.get(), &before.creation, &before.lastAccess, &before.lastWrite))
-        return WriteFailure::SetTime;
-    const TimeKinds kinds{times.creation.has_value(), times.lastAccess.has_value(),
-                          times.lastWrite.has_value()};
-    const FileTimes given{FileTimeOf(times.creation.value_or(ExactTime{})),
-                          FileTimeOf(times.lastAccess.value_or(ExactTime{})),
-                          FileTimeOf(times.lastWrite.value_or(ExactTime{}))};
-    std::optional<ExactTimes> held;
-    if (SetChosenTimes(file.get(), given, kinds) &&
-        HoldsAsked(file.get(), times, ReadBackRule::Exact, &held))
-        return WriteFailure::None;
-    SetChosenTimes(file.get(), before, kinds);
-    return WriteFailure::SetTime;
 }
 
 bool CreationTimeLimited()

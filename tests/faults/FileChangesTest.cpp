@@ -51,7 +51,8 @@ class FileChangesTest : public FaultFixture {
     void Start(PreviewRows& rows)
     {
         ApplyDates(
-            rows, [] { return TimeKinds{}; }, kFormat, kCurrentYear, {stateFolder(), CurrentTime(), CurrentDirectory()},
+            rows, [] { return TimeKinds{}; }, kFormat, kCurrentYear,
+            {stateFolder(), CurrentTime(), CurrentDirectory()},
             Reporter());
     }
 

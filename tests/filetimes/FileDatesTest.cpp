@@ -619,7 +619,8 @@ TEST_F(FileDatesTest, StartOverALongListMatchesThePlainPass)
         reports.clear();
         std::string journalPath;
         try {
-            ApplyDates(rows, kinds, kFormat, kCurrentYear, {stateFolder(), now, CurrentDirectory()}, Reporter(),
+            ApplyDates(rows, kinds, kFormat, kCurrentYear,
+                       {stateFolder(), now, CurrentDirectory()}, Reporter(),
                        &journalPath);
         } catch (const EConvertError& e) {
             outcome.error = e.what();

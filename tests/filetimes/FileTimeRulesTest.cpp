@@ -31,6 +31,8 @@ TEST(FileTimeRulesTest, AReadBackHoldsWhatWasAskedAsTheFileSystemKeepsIt)
          ReadBackRule::StartsSecond, true},
         {"FAT's day of a last access", {{}, written, {}}, {{}, At(midnight), {}},
          ReadBackRule::StartsSecond, true},
+        {"two seconds below is not held", {{}, {}, written}, {{}, {}, At(kWritten - 2)},
+         ReadBackRule::StartsSecond, false},
         {"a last write at the day is not held", {{}, {}, written}, {{}, {}, At(midnight)},
          ReadBackRule::StartsSecond, false},
         {"the old time left by a driver that stored nothing", {{}, {}, written},

@@ -51,18 +51,47 @@ class FileVanishes : public SystemCallsWrapper {
   public:
     explicit FileVanishes(std::string name) : m_name(std::move(name)) {}
 
-    std::optional<PlannedWrite> planFileWrite(const FileName& name, TimeKinds kinds) override
+    std::optional<PlannedWrite> lookAtFile(const FileName& name, TimeKinds kinds, bool identity,
+                                           bool hold) override
     {
-        std::optional<PlannedWrite> plan = target().planFileWrite(name, kinds);
-        if (plan && name.whole() == m_name) {
-            plan->held = HeldFile(); // a file held open could not be removed
-            RemoveFile(name.whole());
-        }
-        return plan;
+        if (name.whole() != m_name)
+            return target().lookAtFile(name, kinds, identity, hold);
+        // Not held open, which would keep it from being removed on Windows.
+        std::optional<PlannedWrite> look = target().lookAtFile(name, kinds, identity, false);
+        RemoveFile(name.whole());
+        return look;
     }
 
   private:
     std::string m_name;
+};
+
+// A file system that stores a last-write time 2 s earlier than it was given, once, and
+// reports success; as any but a plain local disk, it is read back after a write.
+class StoresEarlier : public SystemCallsWrapper {
+  public:
+    explicit StoresEarlier(std::string name) : m_name(std::move(name)) {}
+
+    OpenFolder openFolder(const std::string& folder) override
+    {
+        OpenFolder opened = target().openFolder(folder);
+        opened.plainLocal = false;
+        return opened;
+    }
+    SetResult setFileTimes(const FileName& name, const PlannedWrite& look,
+                           const ExactTimes& times) override
+    {
+        ExactTimes stored = times;
+        if (name.whole() == m_name && stored.lastWrite && !m_done) {
+            stored.lastWrite->seconds -= 2;
+            m_done = true;
+        }
+        return target().setFileTimes(name, look, stored);
+    }
+
+  private:
+    std::string m_name;
+    bool m_done = false;
 };
 
 class SystemFaultsTest : public TempFolderTest {
@@ -138,6 +167,23 @@ TEST_F(SystemFaultsTest, AFullDiskWhileTheRecordOfTheEndIsWrittenLosesNoTakeBack
     EXPECT_EQ(counts->restored, 2);
     EXPECT_EQ(HeldBy("a"), (Held{Kept(kBefore), Kept(kBefore)}));
     EXPECT_EQ(HeldBy("b"), (Held{Kept(kBefore), Kept(kBefore)}));
+}
+
+TEST_F(SystemFaultsTest, AWriteStoredEarlierThanAskedIsReportedAndPutBack)
+{
+    StoresEarlier system("a");
+    std::string journal;
+    const PreviewRows rows = Start(system, &journal);
+
+    EXPECT_EQ(reports, Texts{"Error setting time of a"});
+    EXPECT_EQ(HeldBy("a"), (Held{Kept(kBefore), Kept(kBefore)}));
+    EXPECT_EQ(HeldBy("b").write, Kept(kWrittenB));
+    EXPECT_EQ(rows[1].oldDate, "2016/01/02 03:04:05");
+    std::string error;
+    const auto read = ReadJournal(journal, &error, system);
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(read->entries.size(), 2u);
+    EXPECT_EQ(read->entries[0].stored, std::nullopt) << "a file put back is not taken back";
 }
 
 TEST_F(SystemFaultsTest, AFileGoneBetweenTheLookAndTheWriteIsReportedAndNotRecorded)

@@ -29,33 +29,23 @@ class SystemCallsWrapper : public filetimes::SystemCalls {
     {
         return m_target.readFileDate(name, openFor);
     }
-    std::optional<filetimes::ExactTimes> readExactTimes(const filetimes::FileName& name,
-                                                        filetimes::TimeKinds kinds,
-                                                        filetimes::FileIdentity* identity) override
+    std::optional<filetimes::PlannedWrite> lookAtFile(const filetimes::FileName& name,
+                                                      filetimes::TimeKinds kinds, bool identity,
+                                                      bool hold) override
     {
-        return m_target.readExactTimes(name, kinds, identity);
+        return m_target.lookAtFile(name, kinds, identity, hold);
     }
-    std::optional<filetimes::PlannedWrite> planFileWrite(const filetimes::FileName& name,
-                                                         filetimes::TimeKinds kinds) override
+    filetimes::SetResult setFileTimes(const filetimes::FileName& name,
+                                      const filetimes::PlannedWrite& look,
+                                      const filetimes::ExactTimes& times) override
     {
-        return m_target.planFileWrite(name, kinds);
+        return m_target.setFileTimes(name, look, times);
     }
-    filetimes::WriteFailure writePlannedTimes(const filetimes::FileName& name,
-                                              const filetimes::PlannedWrite& plan,
-                                              filetimes::TimeKinds kinds,
-                                              filetimes::StoredTimes* stored) override
+    std::optional<filetimes::ExactTimes> readFileTimes(const filetimes::FileName& name,
+                                                       const filetimes::PlannedWrite& look,
+                                                       filetimes::TimeKinds kinds) override
     {
-        return m_target.writePlannedTimes(name, plan, kinds, stored);
-    }
-    filetimes::WriteFailure writeFileTimes(const filetimes::FileName& name, const DateFields& local,
-                                           filetimes::TimeKinds kinds) override
-    {
-        return m_target.writeFileTimes(name, local, kinds);
-    }
-    filetimes::WriteFailure writeExactTimes(const std::string& name,
-                                            const filetimes::ExactTimes& times) override
-    {
-        return m_target.writeExactTimes(name, times);
+        return m_target.readFileTimes(name, look, kinds);
     }
 
     std::unique_ptr<filetimes::ReadableFile> openForReading(const std::string& path,
