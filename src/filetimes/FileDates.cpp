@@ -8,6 +8,7 @@
 
 #include "filetimes/FilePool.h"
 #include "filetimes/OpenFolders.h"
+#include "filetimes/PhaseTrace.h"
 
 #include "core/NameLength.h"
 
@@ -137,8 +138,10 @@ void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
 }
 
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
-                           const FormatSettings& format, const ReportFailure& report)
+                           const FormatSettings& format, const ReportFailure& report,
+                           const ReportProgress& progress)
 {
+    const ProgressTicks ticks(progress, PassStage::Read, entries.size());
     FilledRows filled;
     auto& rows = filled.rows;
     const size_t count = entries.size();
@@ -172,6 +175,7 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
         }
         if (static_cast<int64_t>(k) == preselectIndex)
             keptAtPreselect = static_cast<int>(rows.size());
+        ticks.done(j + 1);
     };
     ReadAheadInOrder(count, count > 0 ? entries.back() : std::string(), read, use);
     std::reverse(rows.begin(), rows.end());
@@ -316,7 +320,7 @@ void OneEntryPerFile(StartPlan& plan)
 // (opening comes first): that row is Unopenable.
 StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
                     const std::function<TimeKinds()>& kinds, const FormatSettings& format,
-                    int currentYear, ExactTime now)
+                    int currentYear, ExactTime now, const ReportProgress& progress)
 {
     StartPlan plan;
     plan.journal.started = now;
@@ -372,6 +376,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
     }
     // One look at each file gives the journal's times and what the write pass writes. The
     // UTC time of each date is made here, on this thread alone (see WrittenTimeOf).
+    const ProgressTicks ticks(progress, PassStage::Read, end);
     ReadAheadInOrder(
         end, end > 0 ? name(0) : std::string(),
         [&](size_t i) {
@@ -380,6 +385,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
                 row.file = PlanFileWrite(folders.file(i), row.kinds);
         },
         [&](size_t i) {
+            ticks.done(i + 1);
             RowPlan& row = plan.rows[i];
             if (row.step != RowStep::Write)
                 return;
@@ -435,9 +441,11 @@ using StoredAfterWrite = std::vector<std::optional<StoredTimes>>;
 // when its file was written.
 StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& folders,
                                    const StartPlan& plan, const ReportFailure& report,
-                                   std::vector<std::optional<ExactTimes>>* recorded)
+                                   std::vector<std::optional<ExactTimes>>* recorded,
+                                   const ReportProgress& progress)
 {
     const size_t count = plan.rows.size();
+    const ProgressTicks ticks(progress, PassStage::Write, count);
     WriteResults results{std::vector<WriteFailure>(count, WriteFailure::None), {}};
     for (const SharedFile& shared : plan.sharedFiles)
         results.shared.emplace_back(shared.rows.size(), WriteFailure::None);
@@ -483,6 +491,7 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
     // use(i) may read the slots of a shared file whose first row came before i, which
     // ReadAheadInOrder allows: when use(i) runs, write(k) has returned for every k <= i.
     const auto use = [&](size_t i) {
+        ticks.done(i + 1);
         const RowPlan& row = plan.rows[i];
         switch (row.step) {
         case RowStep::Write:
@@ -557,10 +566,12 @@ std::vector<ForeseenDate> ForeseeOldDates(const PreviewRows& rows, const StartPl
 // (when given) stands for the text of the same date.
 void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
              const FormatSettings& format, const ReportFailure& report,
-             const StoredAfterWrite* stored, std::vector<ForeseenDate>* foreseen)
+             const StoredAfterWrite* stored, std::vector<ForeseenDate>* foreseen,
+             const ReportProgress& progress)
 {
     RowsUpdate update(rows);
     const auto count = static_cast<size_t>(rows.count());
+    const ProgressTicks ticks(progress, PassStage::Read, count);
     struct Read {
         ReadFailure failure = ReadFailure::None;
         Made<std::string> text;
@@ -591,6 +602,7 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
                     [&] { return FormatPreviewDate(EncodeDateTime(date.local), format); });
         },
         [&](size_t i) {
+            ticks.done(i + 1);
             const int row = static_cast<int>(i);
             if (reads[i].failure != ReadFailure::None) {
                 report(FailureText(ReadFailurePhrase(reads[i].failure), rows.fileName(row)));
@@ -654,10 +666,15 @@ class JournalEnd {
 
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
-                const ReportFailure& report, std::string* journalPath)
+                const ReportFailure& report, std::string* journalPath,
+                const ReportProgress& progress)
 {
+    const PhaseTrace traced("Start");
     const OpenFolders folders = FoldersOf(rows);
-    StartPlan plan = PlanStart(rows, folders, kinds, format, currentYear, place.now);
+    StartPlan plan = [&] {
+        const PhaseTrace phase("Start: plan");
+        return PlanStart(rows, folders, kinds, format, currentYear, place.now, progress);
+    }();
     // A Start that will change no file needs no journal. The journal's text is made first;
     // it is written and flushed on a thread of its own while the pool makes the refresh's
     // texts. No file changes before it is on the disk.
@@ -670,6 +687,7 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
         });
     std::vector<ForeseenDate> foreseen = ForeseeOldDates(rows, plan, format);
     if (writing.valid()) {
+        const PhaseTrace phase("Start: journal flushed");
         journal = writing.get();
         if (!journal) {
             report(kJournalNotWritten + error);
@@ -680,15 +698,21 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
     }
     std::vector<std::optional<ExactTimes>> recorded(plan.journal.entries.size());
     JournalEnd end(journal, plan.journal, recorded);
-    const StoredAfterWrite stored = WritePlannedDates(rows, folders, plan, report, &recorded);
+    const StoredAfterWrite stored = [&] {
+        const PhaseTrace phase("Start: writes");
+        return WritePlannedDates(rows, folders, plan, report, &recorded, progress);
+    }();
     // The companion goes to the disk while the rows are refreshed.
     end.begin();
-    Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen);
+    const PhaseTrace phase("Start: refresh");
+    Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen, progress);
 }
 
-void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report)
+void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
+                     const ReportProgress& progress)
 {
-    Refresh(rows, FoldersOf(rows), OpenFor::TimesOnly, format, report, nullptr, nullptr);
+    Refresh(rows, FoldersOf(rows), OpenFor::TimesOnly, format, report, nullptr, nullptr,
+            progress);
 }
 
 } // namespace kairon::filetimes

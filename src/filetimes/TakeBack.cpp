@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/FilePool.h"
 #include "filetimes/FileTimeRules.h"
 #include "filetimes/OpenFolders.h"
 
@@ -138,8 +139,15 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
     const auto ask = [&] {
         const OpenFolders folders(names.size(),
                                   [&names](size_t j) -> const std::string& { return names[j]; });
-        for (size_t j = 0; j < names.size(); ++j)
+        const auto identify = [&](size_t j) {
             ReadExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]]);
+        };
+        bool networkFiles = false;
+        if (!names.empty() && WorthThePool(names.size(), names.front(), &networkFiles))
+            PoolFor(networkFiles).parallelFor(names.size(), identify);
+        else
+            for (size_t j = 0; j < names.size(); ++j)
+                identify(j);
         names.clear();
         named.clear();
     };
@@ -190,26 +198,49 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
 
 } // namespace
 
-bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
-                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error)
+namespace {
+
+// Hands visit each file of the journal once, in its order, not yet looked at; false with
+// the reason in *error when the entries cannot be read.
+bool EachFile(const Journal& header, const EachEntry& each,
+              const std::function<void(TakeBackFile&& file)>& visit, TimeKinds* kinds,
+              std::string* error)
 {
     FilesNamedTwice twice;
-    TimeKinds kinds = TimeKinds::None();
-    if (!FindFilesNamedTwice(header, each, &twice, &kinds, error))
+    if (!FindFilesNamedTwice(header, each, &twice, kinds, error))
         return false;
     return each(
         [&](size_t i, const JournalEntry& listed) {
             if (NotWritten(header, listed) || twice.later.count(i) != 0)
                 return;
             const auto merged = twice.merged.find(i);
-            TakeBackFile file{merged != twice.merged.end() ? merged->second : listed,
-                              FullName(header, listed), {}};
-            const auto held = ReadExactTimes(file.fullName, kinds);
-            file.judgement = held ? JudgeRestore(file.entry, *held, clock)
-                                  : RestoreJudgement{RestoreStep::Open, {}, {}};
-            visit(file);
+            visit({merged != twice.merged.end() ? merged->second : listed,
+                   FullName(header, listed), {}});
         },
         error);
+}
+
+// The look at one file: what taking back is to do with it.
+void LookAt(TakeBackFile& file, TimeKinds kinds, const TakeBackClock& clock)
+{
+    const auto held = ReadExactTimes(file.fullName, kinds);
+    file.judgement = held ? JudgeRestore(file.entry, *held, clock)
+                          : RestoreJudgement{RestoreStep::Open, {}, {}};
+}
+
+} // namespace
+
+bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
+                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error)
+{
+    TimeKinds kinds = TimeKinds::None();
+    return EachFile(
+        header, each,
+        [&](TakeBackFile&& file) {
+            LookAt(file, kinds, clock);
+            visit(file);
+        },
+        &kinds, error);
 }
 
 namespace {
@@ -236,44 +267,119 @@ RestoreFailure GiveBack(const TakeBackFile& file)
 
 namespace {
 
-// Gives back, file after file, what each can get back, and reports the others.
-void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportRestore& report)
+// Gives one looked-at file back what it can get back: None when it got it all (or was back
+// already), else the failure.
+RestoreReport GiveBackWhatItCan(const TakeBackFile& file)
 {
     const RestoreJudgement& judgement = file.judgement;
     RestoreReport failure{RestoreFailure::None, judgement.changed};
     switch (judgement.step) {
     case RestoreStep::AlreadyBack:
-        ++counts.alreadyBack;
-        return;
+        return failure;
     case RestoreStep::Open:
         failure.failure = RestoreFailure::Open;
-        break;
+        return failure;
     case RestoreStep::Restore:
     case RestoreStep::ChangedSince:
         if (judgement.giveBack != TimeKinds::None())
             failure.failure = GiveBack(file);
-        if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::Restore) {
-            ++counts.restored;
-            return;
-        }
-        if (failure.failure == RestoreFailure::None)
+        if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::ChangedSince)
             failure.failure = RestoreFailure::ChangedSince;
     }
-    ++(failure.failure == RestoreFailure::ChangedSince ? counts.changedSince : counts.failed);
-    report(failure, file.entry, file.fullName);
+    return failure;
 }
+
+// Counts a file given back, and reports one that was not given back all its times.
+void CountGivenBack(const TakeBackFile& file, const RestoreReport& result, TakeBackCounts& counts,
+                    const ReportRestore& report)
+{
+    if (result.failure == RestoreFailure::None) {
+        ++(file.judgement.step == RestoreStep::AlreadyBack ? counts.alreadyBack
+                                                           : counts.restored);
+        return;
+    }
+    ++(result.failure == RestoreFailure::ChangedSince ? counts.changedSince : counts.failed);
+    report(result, file.entry, file.fullName);
+}
+
+// The files of a take-back, looked at and given back a batch at a time: on the file pool for
+// a long batch (each file is its own work; the journal names each file once), counted and
+// reported in the journal's order on this thread.
+class GivingBack {
+  public:
+    static constexpr size_t kBatch = 4096;
+
+    GivingBack(TimeKinds kinds, const TakeBackClock& clock, const ReportRestore& report,
+               const ProgressTicks& ticks)
+        : m_kinds(kinds), m_clock(clock), m_report(report), m_ticks(ticks)
+    {
+    }
+
+    void add(TakeBackFile&& file)
+    {
+        m_files.push_back(std::move(file));
+        if (m_files.size() == kBatch)
+            giveBack();
+    }
+    // Gives back the files added since the last batch.
+    void giveBack()
+    {
+        if (m_files.empty())
+            return;
+        std::vector<RestoreReport> results(m_files.size());
+        const auto work = [&](size_t i) {
+            LookAt(m_files[i], m_kinds, m_clock);
+            results[i] = GiveBackWhatItCan(m_files[i]);
+        };
+        const auto use = [&](size_t i) {
+            CountGivenBack(m_files[i], results[i], m_counts, m_report);
+            m_ticks.done(++m_done);
+        };
+        bool networkFiles = false;
+        if (WorthThePool(m_files.size(), m_files.front().fullName, &networkFiles)) {
+            PoolFor(networkFiles).inOrder(m_files.size(), work, use);
+        } else {
+            for (size_t i = 0; i < m_files.size(); ++i) {
+                work(i);
+                use(i);
+            }
+        }
+        m_files.clear();
+    }
+    const TakeBackCounts& counts() const { return m_counts; }
+
+  private:
+    const TimeKinds m_kinds;
+    const TakeBackClock& m_clock;
+    const ReportRestore& m_report;
+    const ProgressTicks& m_ticks;
+    std::vector<TakeBackFile> m_files;
+    TakeBackCounts m_counts;
+    size_t m_done = 0;
+};
 
 std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachEntry& each,
                                               const TakeBackClock& clock,
-                                              const ReportRestore& report, std::string* error)
+                                              const ReportRestore& report, std::string* error,
+                                              const ProgressTicks& ticks)
 {
-    TakeBackCounts counts;
-    const bool read = LookAtFiles(
-        header, each, clock, [&](const TakeBackFile& file) { TakeBackOne(file, counts, report); },
-        error);
+    // The kinds are known once EachFile has read the journal's entries a first time.
+    TimeKinds kinds = TimeKinds::None();
+    std::optional<GivingBack> givingBack;
+    const bool read = EachFile(
+        header, each,
+        [&](TakeBackFile&& file) {
+            if (!givingBack)
+                givingBack.emplace(kinds, clock, report, ticks);
+            givingBack->add(std::move(file));
+        },
+        &kinds, error);
+    // The files read before an unreadable entry are given back all the same.
+    if (givingBack)
+        givingBack->giveBack();
     if (!read)
         return std::nullopt;
-    return counts;
+    return givingBack ? givingBack->counts() : TakeBackCounts{};
 }
 
 } // namespace
@@ -282,7 +388,9 @@ TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
                              const ReportRestore& report)
 {
     std::string ignored;
-    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored)
+    const ReportProgress untold;
+    const ProgressTicks none(untold, PassStage::Write, 0);
+    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored, none)
         .value_or(TakeBackCounts{});
 }
 
@@ -292,17 +400,19 @@ bool ChangedNothing(const JournalFileReader& journal)
 }
 
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
-                                              const ReportRestore& report, std::string* error)
+                                              const ReportRestore& report, std::string* error,
+                                              const ReportProgress& progress)
 {
     const auto journal = JournalFileReader::Open(path, error);
     if (!journal)
         return std::nullopt;
+    const ProgressTicks ticks(progress, PassStage::Write, journal->files());
     const auto counts = TakeBackEntries(
         journal->header(),
         [&](const EntryVisitor& visit, std::string* failed) {
             return journal->forEach(visit, failed);
         },
-        {journal->header().started, now}, report, error);
+        {journal->header().started, now}, report, error, ticks);
     if (!counts)
         return std::nullopt;
     error->clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filetimes/Journal.h"
+#include "filetimes/PassProgress.h"
 
 // Taking back a Start from its journal: each file gets back the times that Start wrote
 // into it, kind by kind, unless something else has changed that kind since.
@@ -92,8 +93,9 @@ struct TakeBackCounts {
     int failed = 0;       // could not be opened or written: a later take-back retries them
 };
 
-// Takes back the Start of the journal, file after file in its order; every file that was
-// not given back all its times is reported and the work goes on with the next.
+// Takes back the Start of the journal (the files of a long journal several at a time, on
+// the file pool); every file that was not given back all its times is reported, in the
+// journal's order, and the work goes on with the next.
 TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
                              const ReportRestore& report);
 
@@ -105,8 +107,9 @@ bool ChangedNothing(const JournalFileReader& journal);
 // nullopt with the reason in *error when the journal cannot be read (nothing is changed
 // then). When the mark cannot be written, *error says why and the counts are still
 // returned; otherwise *error is left empty. now is the clock as the take-back begins: a read
-// since Start moved a last access to before it.
+// since Start moved a last access to before it. The files given back are told to progress.
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
-                                              const ReportRestore& report, std::string* error);
+                                              const ReportRestore& report, std::string* error,
+                                              const ReportProgress& progress = {});
 
 } // namespace kairon::filetimes
