@@ -124,10 +124,14 @@ bool NotWritten(const Journal& header, const JournalEntry& entry)
 struct FilesNamedTwice {
     std::unordered_map<size_t, JournalEntry> merged; // by the first entry's index
     std::unordered_map<size_t, size_t> later;        // a later entry's index: the first's
+    // By entry: every time its file held when asked for its identity (in the same open);
+    // nullopt for a file that failed the open test, or an entry passed over.
+    std::vector<std::optional<ExactTimes>> held;
 };
 
-// Asks each entry's file for its identity (an entry passed over, or whose file cannot be
-// opened, has none and stands alone) and folds the entries of one file together.
+// Asks each entry's file for its identity and its times (an entry passed over, or whose
+// file cannot be opened, has none and stands alone) and folds the entries of one file
+// together.
 bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesNamedTwice* twice,
                          TimeKinds* kinds, std::string* error)
 {
@@ -139,8 +143,9 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
     const auto ask = [&] {
         const OpenFolders folders(names.size(),
                                   [&names](size_t j) -> const std::string& { return names[j]; });
+        const TimeKinds every{true, true, true};
         const auto identify = [&](size_t j) {
-            ReadExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]]);
+            twice->held[named[j]] = ReadExactTimes(folders.file(j), every, &identities[named[j]]);
         };
         bool networkFiles = false;
         if (!names.empty() && WorthThePool(names.size(), names.front(), &networkFiles))
@@ -157,6 +162,7 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
                 if (entry.kinds[row.kind])
                     (*kinds)[row.kind] = true;
             identities.emplace_back();
+            twice->held.emplace_back();
             if (NotWritten(header, entry))
                 return;
             names.push_back(FullName(header, entry));
@@ -200,32 +206,29 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
 
 namespace {
 
-// Hands visit each file of the journal once, in its order, not yet looked at; false with
-// the reason in *error when the entries cannot be read.
-bool EachFile(const Journal& header, const EachEntry& each,
-              const std::function<void(TakeBackFile&& file)>& visit, TimeKinds* kinds,
-              std::string* error)
+// Hands visit each file of the journal once, in its order, judged by the one look at it
+// that also told its identity; false with the reason in *error when the entries cannot be
+// read.
+bool EachFile(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
+              const std::function<void(TakeBackFile&& file)>& visit, std::string* error)
 {
     FilesNamedTwice twice;
-    if (!FindFilesNamedTwice(header, each, &twice, kinds, error))
+    TimeKinds kinds = TimeKinds::None();
+    if (!FindFilesNamedTwice(header, each, &twice, &kinds, error))
         return false;
     return each(
         [&](size_t i, const JournalEntry& listed) {
             if (NotWritten(header, listed) || twice.later.count(i) != 0)
                 return;
             const auto merged = twice.merged.find(i);
-            visit({merged != twice.merged.end() ? merged->second : listed,
-                   FullName(header, listed), {}});
+            TakeBackFile file{merged != twice.merged.end() ? merged->second : listed,
+                              FullName(header, listed), {}};
+            const auto& held = twice.held[i];
+            file.judgement = held ? JudgeRestore(file.entry, *held, clock)
+                                  : RestoreJudgement{RestoreStep::Open, {}, {}};
+            visit(std::move(file));
         },
         error);
-}
-
-// The look at one file: what taking back is to do with it.
-void LookAt(TakeBackFile& file, TimeKinds kinds, const TakeBackClock& clock)
-{
-    const auto held = ReadExactTimes(file.fullName, kinds);
-    file.judgement = held ? JudgeRestore(file.entry, *held, clock)
-                          : RestoreJudgement{RestoreStep::Open, {}, {}};
 }
 
 } // namespace
@@ -233,14 +236,8 @@ void LookAt(TakeBackFile& file, TimeKinds kinds, const TakeBackClock& clock)
 bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
                  const std::function<void(const TakeBackFile& file)>& visit, std::string* error)
 {
-    TimeKinds kinds = TimeKinds::None();
     return EachFile(
-        header, each,
-        [&](TakeBackFile&& file) {
-            LookAt(file, kinds, clock);
-            visit(file);
-        },
-        &kinds, error);
+        header, each, clock, [&](TakeBackFile&& file) { visit(file); }, error);
 }
 
 namespace {
@@ -302,16 +299,15 @@ void CountGivenBack(const TakeBackFile& file, const RestoreReport& result, TakeB
     report(result, file.entry, file.fullName);
 }
 
-// The files of a take-back, looked at and given back a batch at a time: on the file pool for
-// a long batch (each file is its own work; the journal names each file once), counted and
-// reported in the journal's order on this thread.
+// The files of a take-back, judged already, given back a batch at a time: on the file pool
+// for a long batch (each file is its own work; the journal names each file once), counted
+// and reported in the journal's order on this thread.
 class GivingBack {
   public:
     static constexpr size_t kBatch = 4096;
 
-    GivingBack(TimeKinds kinds, const TakeBackClock& clock, const ReportRestore& report,
-               const ProgressTicks& ticks)
-        : m_kinds(kinds), m_clock(clock), m_report(report), m_ticks(ticks)
+    GivingBack(const ReportRestore& report, const ProgressTicks& ticks)
+        : m_report(report), m_ticks(ticks)
     {
     }
 
@@ -327,10 +323,7 @@ class GivingBack {
         if (m_files.empty())
             return;
         std::vector<RestoreReport> results(m_files.size());
-        const auto work = [&](size_t i) {
-            LookAt(m_files[i], m_kinds, m_clock);
-            results[i] = GiveBackWhatItCan(m_files[i]);
-        };
+        const auto work = [&](size_t i) { results[i] = GiveBackWhatItCan(m_files[i]); };
         const auto use = [&](size_t i) {
             CountGivenBack(m_files[i], results[i], m_counts, m_report);
             m_ticks.done(++m_done);
@@ -349,8 +342,6 @@ class GivingBack {
     const TakeBackCounts& counts() const { return m_counts; }
 
   private:
-    const TimeKinds m_kinds;
-    const TakeBackClock& m_clock;
     const ReportRestore& m_report;
     const ProgressTicks& m_ticks;
     std::vector<TakeBackFile> m_files;
@@ -363,23 +354,15 @@ std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachE
                                               const ReportRestore& report, std::string* error,
                                               const ProgressTicks& ticks)
 {
-    // The kinds are known once EachFile has read the journal's entries a first time.
-    TimeKinds kinds = TimeKinds::None();
-    std::optional<GivingBack> givingBack;
+    GivingBack givingBack(report, ticks);
     const bool read = EachFile(
-        header, each,
-        [&](TakeBackFile&& file) {
-            if (!givingBack)
-                givingBack.emplace(kinds, clock, report, ticks);
-            givingBack->add(std::move(file));
-        },
-        &kinds, error);
+        header, each, clock, [&](TakeBackFile&& file) { givingBack.add(std::move(file)); },
+        error);
     // The files read before an unreadable entry are given back all the same.
-    if (givingBack)
-        givingBack->giveBack();
+    givingBack.giveBack();
     if (!read)
         return std::nullopt;
-    return givingBack ? givingBack->counts() : TakeBackCounts{};
+    return givingBack.counts();
 }
 
 } // namespace

@@ -76,7 +76,8 @@ EachEntry EntriesOf(const Journal& journal);
 // Looks at every file of a journal (header: when, where, whether complete) without changing
 // any, handing each to visit in the journal's order, each file once however many names the
 // journal gives it; a file that the Start recorded as not written (its write failed and put
-// its times back) is left out. Holds a file's identity for each entry, not the entries.
+// its times back) is left out. Each file is looked at once, as its identity is asked, before
+// the first is handed to visit; holds its identity and times for each entry, not the entries.
 // False with the reason in *error when the entries cannot be read.
 bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
                  const std::function<void(const TakeBackFile& file)>& visit, std::string* error);
