@@ -6,6 +6,10 @@ foreach(t ${win32_tests})
   kairon_gtest(win32/${n} kairon_filetimes)
 endforeach()
 target_link_libraries(RestoreWin32Test PRIVATE kairon_restore)
+kairon_cases_that_may_skip(FileTimesWin32Test FileTimesWin32Test.WritesTheCreationTimeOnlyWhenChosen
+                           FileTimesWin32Test.NamesOnAShareWork
+                           FileTimesWin32Test.AListFileInTheAnsiCodePageNamesItsFiles)
+kairon_cases_that_may_skip(RestoreWin32Test ConsoleStreamWin32Test.AConsoleGetsWideText)
 
 # Has its own main (it starts itself again) and reads the resources of kairon.exe.
 add_executable(StartupWin32Test win32/StartupWin32Test.cpp)
@@ -30,6 +34,8 @@ add_test(NAME FormWin32Test COMMAND FormWin32Test)
 set_tests_properties(FormWin32Test PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C.UTF-8"
                      RESOURCE_LOCK wine_desktop)
 kairon_under_wine(FormWin32Test)
+kairon_cases_that_may_skip(FormWin32Test FormWin32Test.AListInTheAnsiCodePageShowsItsNames
+                           FormWin32Test.AScreenReaderReadsTheSameNamesAsOnLinux)
 
 # The DPI calls found at run time, and the window started without them.
 add_executable(DpiFunctionsWin32Test win32/DpiFunctionsWin32Test.cpp)

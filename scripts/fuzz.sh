@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 build="${KAIRON_FUZZ_BUILD:-build-fuzz}"
-targets=(list_file preview_date calendar journal)
+targets=(list_file preview_date calendar journal exif media_boxes name_date)
 
 # scripts/test.sh, which runs this, has installed everything already.
 [ -n "${KAIRON_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh

@@ -44,6 +44,9 @@ packages+=(g++-mingw-w64-i686-posix)
 # kairon.exe's icon is packed with icotool; scripts/package-windows.sh makes the installer
 # with NSIS.
 packages+=(icoutils nsis)
+# exiftool reads the dates of the media files the date reader is tested on (tests/media);
+# those files are made by tests/media/make-fixtures.sh, which alone needs ffmpeg and heif-enc.
+packages+=(libimage-exiftool-perl)
 # locales holds the sources of every glibc locale, whose date patterns the tests read and
 # build.
 packages+=(locales)

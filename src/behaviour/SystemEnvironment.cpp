@@ -7,7 +7,8 @@
 
 namespace kairon::behaviour {
 
-SystemEnvironment::SystemEnvironment(int argc, char** argv) : m_argc(argc), m_argv(argv)
+SystemEnvironment::SystemEnvironment(int argc, char** argv)
+    : m_argc(argc), m_argv(argv), m_system(filetimes::PlatformCalls())
 {
     filetimes::KeepFreedMemory();
 }
@@ -41,7 +42,7 @@ std::vector<std::string> SystemEnvironment::programArguments()
 
 std::string SystemEnvironment::currentFolder()
 {
-    return filetimes::CurrentDirectory();
+    return m_system.currentFolder();
 }
 
 FormatSettings SystemEnvironment::regionalFormatSettings()
@@ -57,7 +58,7 @@ bool SystemEnvironment::fileExists(const std::string& path)
 std::optional<std::string> SystemEnvironment::readListFile(const std::string& path,
                                                            std::string* error)
 {
-    return filetimes::ReadListFile(path, error);
+    return filetimes::ReadListFile(path, error, m_system);
 }
 
 std::string SystemEnvironment::systemCodePageText(std::string_view bytes)
@@ -79,7 +80,7 @@ void SystemEnvironment::readBaseDatesAhead(filetimes::BaseDateFrom from, const P
                                            const RowRecoder& make,
                                            const std::function<void(int, std::string&)>& use)
 {
-    filetimes::ReadBaseDatesAheadFrom(from, rows, make, use);
+    filetimes::ReadBaseDatesAheadFrom(from, rows, make, use, m_system);
 }
 
 filetimes::FilledRows SystemEnvironment::fillPreviewRows(const std::vector<std::string>& entries,
@@ -88,7 +89,8 @@ filetimes::FilledRows SystemEnvironment::fillPreviewRows(const std::vector<std::
                                                          const filetimes::ReportFailure& report,
                                                          const filetimes::ReportProgress& progress)
 {
-    return filetimes::FillPreviewRows(entries, preselectIndex, format, report, progress);
+    return filetimes::FillPreviewRows(entries, preselectIndex, format, report, m_system,
+                                      progress);
 }
 
 void SystemEnvironment::applyDates(PreviewRows& rows,
@@ -99,7 +101,7 @@ void SystemEnvironment::applyDates(PreviewRows& rows,
                                    const filetimes::ReportProgress& progress)
 {
     filetimes::ApplyDates(rows, kinds, format, currentYear(), place, report, journalPath,
-                          progress);
+                          m_system, progress);
 }
 
 std::optional<filetimes::TakeBackCounts>
@@ -107,14 +109,14 @@ SystemEnvironment::takeBackJournal(const std::string& journal,
                                    const filetimes::ReportRestore& report, std::string* error,
                                    const filetimes::ReportProgress& progress)
 {
-    return filetimes::TakeBackJournal(journal, now(), report, error, progress);
+    return filetimes::TakeBackJournal(journal, now(), report, error, m_system, progress);
 }
 
 void SystemEnvironment::refreshOldDates(PreviewRows& rows, const FormatSettings& format,
                                         const filetimes::ReportFailure& report,
                                         const filetimes::ReportProgress& progress)
 {
-    filetimes::RefreshOldDates(rows, format, report, progress);
+    filetimes::RefreshOldDates(rows, format, report, m_system, progress);
 }
 
 bool SystemEnvironment::creationTimeLimited() const
@@ -129,7 +131,7 @@ int SystemEnvironment::currentYear()
 
 filetimes::ExactTime SystemEnvironment::now()
 {
-    return filetimes::CurrentTime();
+    return m_system.now();
 }
 
 int64_t SystemEnvironment::steadyMilliseconds()
@@ -145,12 +147,12 @@ uint32_t SystemEnvironment::randomSeed()
 
 std::string SystemEnvironment::stateFolder()
 {
-    return filetimes::StateFolder();
+    return m_system.stateFolder();
 }
 
 void SystemEnvironment::pruneJournals(const std::string& folder, filetimes::ExactTime now)
 {
-    filetimes::PruneJournals(folder, now);
+    filetimes::PruneJournals(folder, now, m_system);
 }
 
 } // namespace kairon::behaviour

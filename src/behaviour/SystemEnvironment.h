@@ -1,6 +1,7 @@
 #pragma once
 
 #include "behaviour/Environment.h"
+#include "filetimes/SystemCalls.h"
 
 namespace kairon::behaviour {
 
@@ -54,6 +55,7 @@ class SystemEnvironment : public Environment {
   private:
     int m_argc;
     char** m_argv;
+    filetimes::SystemCalls& m_system;
 };
 
 } // namespace kairon::behaviour

@@ -12,6 +12,7 @@
 #include "filetimes/FileTimes.h"
 #include "filetimes/Journal.h"
 #include "filetimes/PassProgress.h"
+#include "filetimes/SystemCalls.h"
 
 // The operations that join the file layer to the preview rows, the same on every platform.
 namespace kairon::filetimes {
@@ -40,7 +41,8 @@ DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName);
 // reading or making a row thrown in place of its use); the files are read and the texts
 // made ahead, on the file pool when the list is long enough.
 void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
-                            const std::function<void(int row, std::string& text)>& use);
+                            const std::function<void(int row, std::string& text)>& use,
+                            SystemCalls& system = PlatformCalls());
 
 // The two above from the last-write time (throwing EConvertError("Invalid argument to date
 // encode") for a file without one); they fit BaseDateReader and BaseDateBatchReader.
@@ -60,9 +62,11 @@ struct FilledRows {
 // entries read are told to progress as they are used.
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
                            const FormatSettings& format, const ReportFailure& report,
+                           SystemCalls& system = PlatformCalls(),
                            const ReportProgress& progress = {});
 
-// Writes the journal of the Start into place.folder and flushes it; then writes every row's
+// Writes the journal of the Start into place.folder (its names relative to
+// place.currentFolder) and flushes it; then writes every row's
 // New date, as the rows show them when it is called, into the chosen times of its file (the
 // kinds are asked for each file, all before the first file changes), then refreshes the Old
 // dates from the files. *journalPath gets the journal's path as soon as it is written. A
@@ -73,13 +77,13 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
                 const ReportFailure& report, std::string* journalPath = nullptr,
-                const ReportProgress& progress = {});
+                SystemCalls& system = PlatformCalls(), const ReportProgress& progress = {});
 
 // Reads every file's last-write time again into its row's Old date, after a take-back: as it
 // stands, without asking to open the file (a file another program holds open without
 // sharing, whose times the take-back gave back, shows them). A file that fails keeps its text
 // and its row. The files read are told to progress.
 void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
-                     const ReportProgress& progress = {});
+                     SystemCalls& system = PlatformCalls(), const ReportProgress& progress = {});
 
 } // namespace kairon::filetimes

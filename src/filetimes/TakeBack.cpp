@@ -132,8 +132,8 @@ struct FilesNamedTwice {
 // Asks each entry's file for its identity and its times (an entry passed over, or whose
 // file cannot be opened, has none and stands alone) and folds the entries of one file
 // together.
-bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesNamedTwice* twice,
-                         TimeKinds* kinds, std::string* error)
+bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachEntry& each,
+                         FilesNamedTwice* twice, TimeKinds* kinds, std::string* error)
 {
     std::vector<FileIdentity> identities;
     // The files are asked in batches, each with its folders opened once.
@@ -141,11 +141,12 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
     std::vector<std::string> names;
     std::vector<size_t> named;
     const auto ask = [&] {
-        const OpenFolders folders(names.size(),
-                                  [&names](size_t j) -> const std::string& { return names[j]; });
+        const OpenFolders folders(
+            names.size(), [&names](size_t j) -> const std::string& { return names[j]; }, system);
         const TimeKinds every{true, true, true};
         const auto identify = [&](size_t j) {
-            twice->held[named[j]] = ReadExactTimes(folders.file(j), every, &identities[named[j]]);
+            twice->held[named[j]] =
+                system.readExactTimes(folders.file(j), every, &identities[named[j]]);
         };
         bool networkFiles = false;
         if (!names.empty() && WorthThePool(names.size(), names.front(), &networkFiles))
@@ -210,11 +211,12 @@ namespace {
 // that also told its identity; false with the reason in *error when the entries cannot be
 // read.
 bool EachFile(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
-              const std::function<void(TakeBackFile&& file)>& visit, std::string* error)
+              const std::function<void(TakeBackFile&& file)>& visit, std::string* error,
+              SystemCalls& system)
 {
     FilesNamedTwice twice;
     TimeKinds kinds = TimeKinds::None();
-    if (!FindFilesNamedTwice(header, each, &twice, &kinds, error))
+    if (!FindFilesNamedTwice(system, header, each, &twice, &kinds, error))
         return false;
     return each(
         [&](size_t i, const JournalEntry& listed) {
@@ -234,22 +236,23 @@ bool EachFile(const Journal& header, const EachEntry& each, const TakeBackClock&
 } // namespace
 
 bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
-                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error)
+                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error,
+                 SystemCalls& system)
 {
     return EachFile(
-        header, each, clock, [&](TakeBackFile&& file) { visit(file); }, error);
+        header, each, clock, [&](TakeBackFile&& file) { visit(file); }, error, system);
 }
 
 namespace {
 
 // Gives one file back the earlier times of the kinds its judgement gives back.
-RestoreFailure GiveBack(const TakeBackFile& file)
+RestoreFailure GiveBack(const TakeBackFile& file, SystemCalls& system)
 {
     ExactTimes times;
     for (const auto& row : kTimeKinds)
         if (file.judgement.giveBack[row.kind])
             times[row.kind] = file.entry.before[row.kind];
-    switch (WriteExactTimes(file.fullName, times)) {
+    switch (system.writeExactTimes(file.fullName, times)) {
     case WriteFailure::None:
         return RestoreFailure::None;
     case WriteFailure::Open:
@@ -266,7 +269,7 @@ namespace {
 
 // Gives one looked-at file back what it can get back: None when it got it all (or was back
 // already), else the failure.
-RestoreReport GiveBackWhatItCan(const TakeBackFile& file)
+RestoreReport GiveBackWhatItCan(const TakeBackFile& file, SystemCalls& system)
 {
     const RestoreJudgement& judgement = file.judgement;
     RestoreReport failure{RestoreFailure::None, judgement.changed};
@@ -279,7 +282,7 @@ RestoreReport GiveBackWhatItCan(const TakeBackFile& file)
     case RestoreStep::Restore:
     case RestoreStep::ChangedSince:
         if (judgement.giveBack != TimeKinds::None())
-            failure.failure = GiveBack(file);
+            failure.failure = GiveBack(file, system);
         if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::ChangedSince)
             failure.failure = RestoreFailure::ChangedSince;
     }
@@ -306,8 +309,8 @@ class GivingBack {
   public:
     static constexpr size_t kBatch = 4096;
 
-    GivingBack(const ReportRestore& report, const ProgressTicks& ticks)
-        : m_report(report), m_ticks(ticks)
+    GivingBack(const ReportRestore& report, const ProgressTicks& ticks, SystemCalls& system)
+        : m_report(report), m_ticks(ticks), m_system(system)
     {
     }
 
@@ -323,7 +326,7 @@ class GivingBack {
         if (m_files.empty())
             return;
         std::vector<RestoreReport> results(m_files.size());
-        const auto work = [&](size_t i) { results[i] = GiveBackWhatItCan(m_files[i]); };
+        const auto work = [&](size_t i) { results[i] = GiveBackWhatItCan(m_files[i], m_system); };
         const auto use = [&](size_t i) {
             CountGivenBack(m_files[i], results[i], m_counts, m_report);
             m_ticks.done(++m_done);
@@ -344,6 +347,7 @@ class GivingBack {
   private:
     const ReportRestore& m_report;
     const ProgressTicks& m_ticks;
+    SystemCalls& m_system;
     std::vector<TakeBackFile> m_files;
     TakeBackCounts m_counts;
     size_t m_done = 0;
@@ -352,12 +356,12 @@ class GivingBack {
 std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachEntry& each,
                                               const TakeBackClock& clock,
                                               const ReportRestore& report, std::string* error,
-                                              const ProgressTicks& ticks)
+                                              SystemCalls& system, const ProgressTicks& ticks)
 {
-    GivingBack givingBack(report, ticks);
+    GivingBack givingBack(report, ticks, system);
     const bool read = EachFile(
         header, each, clock, [&](TakeBackFile&& file) { givingBack.add(std::move(file)); },
-        error);
+        error, system);
     // The files read before an unreadable entry are given back all the same.
     givingBack.giveBack();
     if (!read)
@@ -368,12 +372,12 @@ std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachE
 } // namespace
 
 TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
-                             const ReportRestore& report)
+                             const ReportRestore& report, SystemCalls& system)
 {
     std::string ignored;
     const ReportProgress untold;
     const ProgressTicks none(untold, PassStage::Write, 0);
-    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored, none)
+    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored, system, none)
         .value_or(TakeBackCounts{});
 }
 
@@ -384,9 +388,9 @@ bool ChangedNothing(const JournalFileReader& journal)
 
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
                                               const ReportRestore& report, std::string* error,
-                                              const ReportProgress& progress)
+                                              SystemCalls& system, const ReportProgress& progress)
 {
-    const auto journal = JournalFileReader::Open(path, error);
+    const auto journal = JournalFileReader::Open(path, error, system);
     if (!journal)
         return std::nullopt;
     const ProgressTicks ticks(progress, PassStage::Write, journal->files());
@@ -395,11 +399,12 @@ std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime
         [&](const EntryVisitor& visit, std::string* failed) {
             return journal->forEach(visit, failed);
         },
-        {journal->header().started, now}, report, error, ticks);
+        {journal->header().started, now}, report, error, system, ticks);
     if (!counts)
         return std::nullopt;
     error->clear();
-    MarkTakenBack(path, counts->failed == 0 ? TakenBack::Wholly : TakenBack::Partly, error);
+    MarkTakenBack(path, counts->failed == 0 ? TakenBack::Wholly : TakenBack::Partly, error,
+                  system);
     return counts;
 }
 

@@ -80,7 +80,8 @@ EachEntry EntriesOf(const Journal& journal);
 // the first is handed to visit; holds its identity and times for each entry, not the entries.
 // False with the reason in *error when the entries cannot be read.
 bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
-                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error);
+                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error,
+                 SystemCalls& system = PlatformCalls());
 
 // Shows one file that was not given back all its times: the entry (with its FileList name)
 // and the file's full path.
@@ -98,7 +99,7 @@ struct TakeBackCounts {
 // the file pool); every file that was not given back all its times is reported, in the
 // journal's order, and the work goes on with the next.
 TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
-                             const ReportRestore& report);
+                             const ReportRestore& report, SystemCalls& system = PlatformCalls());
 
 // True when the journal's Start recorded that it changed no file: nothing to take back.
 bool ChangedNothing(const JournalFileReader& journal);
@@ -111,6 +112,7 @@ bool ChangedNothing(const JournalFileReader& journal);
 // since Start moved a last access to before it. The files given back are told to progress.
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
                                               const ReportRestore& report, std::string* error,
+                                              SystemCalls& system = PlatformCalls(),
                                               const ReportProgress& progress = {});
 
 } // namespace kairon::filetimes

@@ -656,11 +656,18 @@ bool KeepsAnnotations(HWND control)
     return kept;
 }
 
-TEST_F(FormWin32Test, AScreenReaderReadsTheSameNamesAsOnLinux)
+TEST_F(FormWin32Test, AScreenReaderNamesACheckBoxByItsCaption)
 {
     MakeFile(Path(L"A.txt"), kMay);
     Start({ListOf({L"A.txt"})});
     EXPECT_EQ(AccessibleName(Control("DaysCheckBox")), "Days:");
+}
+
+TEST_F(FormWin32Test, AScreenReaderReadsTheSameNamesAsOnLinux)
+{
+    MakeFile(Path(L"A.txt"), kMay);
+    Start({ListOf({L"A.txt"})});
+    // Checked before anything else: ctest counts the case as skipped when it skips.
     if (!KeepsAnnotations(Control("Close")))
         GTEST_SKIP() << "this system's oleacc keeps no annotations, which name the fields";
     EXPECT_EQ(AccessibleName(Control("MonthsIncSpinEdit")), "Months increment");
