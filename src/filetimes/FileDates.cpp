@@ -439,10 +439,10 @@ struct WriteResults {
 using StoredAfterWrite = std::vector<std::optional<StoredTimes>>;
 
 // The write pass over the planned rows, ahead on the file pool for a long list, each file's
-// failure reported in row order. (*recorded)[k] gets the times stored for journal entry k
-// when its file was written.
+// failure reported in row order; a file the plan held open is let go once written.
+// (*recorded)[k] gets the times stored for journal entry k when its file was written.
 StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& folders,
-                                   const StartPlan& plan, const ReportFailure& report,
+                                   StartPlan& plan, const ReportFailure& report,
                                    std::vector<std::optional<ExactTimes>>* recorded,
                                    const ReportProgress& progress)
 {
@@ -472,6 +472,9 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
         if (row.sharedFile < 0) {
             results.alone[i] = folders.system().writePlannedTimes(folders.file(i), *row.file,
                                                                   row.kinds, &stored[i].emplace());
+            // The file's handle goes here, on the helper that wrote it: a few thousand
+            // closes at the end of Start would keep the window waiting.
+            plan.rows[i].file->held = HeldFile();
             if (results.alone[i] == WriteFailure::None)
                 record(&*stored[i]);
             return;
@@ -658,6 +661,12 @@ class JournalEnd {
         if (m_path && !m_ending.valid())
             m_ending = RecordJournalEnd(m_system, *m_path, m_journal, m_recorded);
     }
+    // Waits until the companion begun is on the disk.
+    void wait()
+    {
+        if (m_ending.valid())
+            m_ending.wait();
+    }
 
   private:
     SystemCalls& m_system;
@@ -709,8 +718,12 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
     }();
     // The companion goes to the disk while the rows are refreshed.
     end.begin();
-    const PhaseTrace phase("Start: refresh");
-    Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen, progress);
+    {
+        const PhaseTrace phase("Start: refresh");
+        Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen, progress);
+    }
+    const PhaseTrace phase("Start: journal's end");
+    end.wait();
 }
 
 void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
