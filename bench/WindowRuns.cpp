@@ -1,5 +1,6 @@
 #include "WindowRuns.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -64,6 +65,12 @@ std::unique_ptr<TForm1> ShowWindow(const std::string& programPath, const std::st
     return form;
 }
 
+// The preview list's area of rows, where its paints show.
+QWidget* ListViewport(const TForm1& form)
+{
+    return form.control<QAbstractItemView>("PreviewListView")->viewport();
+}
+
 void DrainEvents()
 {
     QCoreApplication::processEvents();
@@ -93,7 +100,7 @@ double StartupSeconds(const std::string& programPath, const std::string& listFil
     std::unique_ptr<PaintCounter> paints;
     const double seconds = Seconds([&] {
         form = ShowWindow(programPath, listFile);
-        paints = std::make_unique<PaintCounter>(form->PreviewListView->viewport());
+        paints = std::make_unique<PaintCounter>(ListViewport(*form));
         form->show();
         paints->waitBeyond(0);
     });
@@ -109,7 +116,7 @@ OpenWindow::OpenWindow(const std::string& programPath, const std::string& listFi
             std::fprintf(stderr, "first message box: %s\n", qPrintable(message.text));
     });
     m_form = ShowWindow(programPath, listFile);
-    m_paints = std::make_unique<PaintCounter>(m_form->PreviewListView->viewport());
+    m_paints = std::make_unique<PaintCounter>(ListViewport(*m_form));
     m_form->show();
     QApplication::setActiveWindow(m_form.get());
     m_paints->waitBeyond(0);
@@ -124,7 +131,7 @@ OpenWindow::OpenWindow(const std::string& programPath, const std::string& listFi
         Control<ui::SpinEdit>(m_form.get(), name)->setValue(0);
     for (const char* name : {"HoursCheckBox", "MinutesCheckBox", "SecondsCheckBox"})
         Control<QCheckBox>(m_form.get(), name)->setChecked(true);
-    m_form->SecondsStartSpinEdit->setFocus(Qt::OtherFocusReason);
+    m_form->control<ui::SpinEdit>("SecondsStartSpinEdit")->setFocus(Qt::OtherFocusReason);
     settle();
     const auto boxes = m_form->findChildren<QCheckBox*>(
         QRegularExpression(QStringLiteral("^(Years|Months|Days|Hours|Minutes|Seconds)CheckBox$")));
@@ -158,14 +165,15 @@ void OpenWindow::settle()
 double OpenWindow::passSeconds()
 {
     const int minute = ++m_step % 2 == 0 ? 10 : 20;
-    const double seconds = Seconds([&] { m_form->MinutesStartSpinEdit->setValue(minute); });
+    ui::SpinEdit* field = m_form->control<ui::SpinEdit>("MinutesStartSpinEdit");
+    const double seconds = Seconds([&] { field->setValue(minute); });
     settle();
     return seconds;
 }
 
 double OpenWindow::keystrokeSeconds()
 {
-    ui::SpinEdit* field = m_form->SecondsStartSpinEdit;
+    ui::SpinEdit* field = m_form->control<ui::SpinEdit>("SecondsStartSpinEdit");
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
     const char digit = ++m_step % 2 == 0 ? '1' : '2';
@@ -180,7 +188,8 @@ double OpenWindow::keystrokeSeconds()
 
 double OpenWindow::startSeconds()
 {
-    const double seconds = Seconds([&] { m_form->StartButton->click(); });
+    auto* start = m_form->control<QPushButton>("StartButton");
+    const double seconds = Seconds([&] { start->click(); });
     settle();
     return seconds;
 }
@@ -212,7 +221,7 @@ int RunPeakMemoryChild(const std::string& mode, const std::string& programPath,
     std::vector<struct timespec> kept;
     if (mode == "--peak-memory") {
         std::unique_ptr<TForm1> form = ShowWindow(programPath, listFile);
-        PaintCounter paints(form->PreviewListView->viewport());
+        PaintCounter paints(ListViewport(*form));
         form->show();
         paints.waitBeyond(0);
         window = std::move(form);

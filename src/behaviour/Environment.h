@@ -61,25 +61,32 @@ class Environment {
                                     const RowRecoder& make,
                                     const std::function<void(int, std::string&)>& use) = 0;
 
-    // The file layer's work on the rows (see filetimes/FileDates.h and TakeBack.h).
+    // The file layer's work on the rows (see filetimes/FileDates.h and TakeBack.h), each
+    // pass telling progress how far it has come.
     virtual filetimes::FilledRows fillPreviewRows(const std::vector<std::string>& entries,
                                                   int32_t preselectIndex,
                                                   const FormatSettings& format,
-                                                  const filetimes::ReportFailure& report) = 0;
+                                                  const filetimes::ReportFailure& report,
+                                                  const filetimes::ReportProgress& progress) = 0;
     virtual void applyDates(PreviewRows& rows, const std::function<filetimes::TimeKinds()>& kinds,
                             const FormatSettings& format, const filetimes::JournalPlace& place,
-                            const filetimes::ReportFailure& report, std::string* journalPath) = 0;
+                            const filetimes::ReportFailure& report, std::string* journalPath,
+                            const filetimes::ReportProgress& progress) = 0;
     virtual std::optional<filetimes::TakeBackCounts>
     takeBackJournal(const std::string& journal, const filetimes::ReportRestore& report,
-                    std::string* error) = 0;
+                    std::string* error, const filetimes::ReportProgress& progress) = 0;
     virtual void refreshOldDates(PreviewRows& rows, const FormatSettings& format,
-                                 const filetimes::ReportFailure& report) = 0;
+                                 const filetimes::ReportFailure& report,
+                                 const filetimes::ReportProgress& progress) = 0;
     // True when a file's creation time can be set only on some file systems.
     virtual bool creationTimeLimited() const = 0;
 
     // The clock: the local calendar year and the UTC time now.
     virtual int currentYear() = 0;
     virtual filetimes::ExactTime now() = 0;
+    // A steady clock in milliseconds (from any start), which the user's changes of the
+    // system's clock do not move: how long a pass has run.
+    virtual int64_t steadyMilliseconds() = 0;
     // A seed for the random spread that differs on every run.
     virtual uint32_t randomSeed() = 0;
 

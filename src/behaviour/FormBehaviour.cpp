@@ -10,6 +10,8 @@
 #include "core/FileList.h"
 #include "core/ListFile.h"
 #include "core/NameLength.h"
+#include "core/ScopeExit.h"
+#include "filetimes/PhaseTrace.h"
 
 namespace kairon::behaviour {
 namespace {
@@ -86,6 +88,7 @@ void FormBehaviour::FormShow(const std::vector<std::string>& arguments,
         const FileListBuild fileList = BuildFileList(
             DecodeListFile(*bytes, codePage), programPath, hasPreselect,
             hasPreselect ? arguments[1] : std::string(), currentFolder, m_environment.pathStyle());
+        const filetimes::PhaseTrace traced("first reading");
         fillPreviewRows(fileList.entries, fileList.preselectIndex);
     });
 }
@@ -93,8 +96,10 @@ void FormBehaviour::FormShow(const std::vector<std::string>& arguments,
 void FormBehaviour::fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex)
 {
     const auto report = [this](const std::string& text) { showBox(text); };
-    filetimes::FilledRows filled =
-        m_environment.fillPreviewRows(entries, preselectIndex, m_format, report);
+    filetimes::FilledRows filled;
+    runPass([&](const filetimes::ReportProgress& progress) {
+        filled = m_environment.fillPreviewRows(entries, preselectIndex, m_format, report, progress);
+    });
     m_rows.assign(std::move(filled.rows));
     if (m_rows.count() == 0) {
         showBox("No file could be added. Exiting.");
@@ -116,9 +121,22 @@ std::string FormBehaviour::creationTimeTip() const
            "setting time of\" and leaves the file's times unchanged.";
 }
 
+void FormBehaviour::runPass(const std::function<void(const filetimes::ReportProgress&)>& pass)
+{
+    PassProgress progress(m_view, [this] { return m_environment.steadyMilliseconds(); });
+    const bool outer = !std::exchange(m_passRunning, true);
+    const auto end = ScopeExit([this, outer] {
+        if (outer)
+            m_passRunning = false;
+    });
+    pass(progress.reporter());
+}
+
 void FormBehaviour::react(const std::function<void()>& reaction)
 {
-    if (m_boxesOpen > 0)
+    // While a box is open or a pass runs (a window that repaints meanwhile), the user's
+    // acts are dropped: no second Start, and no row changes under the pass.
+    if (m_boxesOpen > 0 || m_passRunning)
         return;
     const bool outermost = m_reactionDepth == 0;
     ++m_reactionDepth;
@@ -232,6 +250,7 @@ void FormBehaviour::cbLastWriteClick()
 void FormBehaviour::StartButtonClick()
 {
     react([this] {
+        const filetimes::PhaseTrace traced("Start's reaction");
         // Read once: nothing can change the boxes while Start runs (its boxes are modal).
         filetimes::TimeKinds chosen = filetimes::TimeKinds::None();
         for (const auto& row : filetimes::kTimeKinds)
@@ -246,7 +265,10 @@ void FormBehaviour::StartButtonClick()
         try {
             const filetimes::JournalPlace place{m_environment.stateFolder(), m_environment.now(),
                                                 m_currentFolder};
-            m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal);
+            runPass([&](const filetimes::ReportProgress& progress) {
+                m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal,
+                                         progress);
+            });
         } catch (...) {
             failure = std::current_exception();
         }
@@ -281,27 +303,31 @@ bool FormBehaviour::UndoLastStart()
 
 void FormBehaviour::takeBack(const std::string& journal)
 {
+    const filetimes::PhaseTrace traced("take-back");
     FailureBoxes boxes = failureBoxes();
     const auto report = [this, &boxes](const filetimes::RestoreReport& failure,
                                        const filetimes::JournalEntry& entry, const std::string&) {
         boxes.report(filetimes::RestoreReportPhrase(failure) +
                      ShownName(entry.name, m_environment.pathStyle()));
     };
-    std::string error;
-    const auto counts = m_environment.takeBackJournal(journal, report, &error);
-    boxes.finish();
-    if (!error.empty())
-        showBox((counts ? "The journal could not be marked as taken back: "
-                        : "The journal of that Start cannot be read: ") +
-                error);
-    // What could not be given back stays the next thing Ctrl+Z takes back.
-    if (counts && counts->failed > 0) {
-        m_journals.push_back(journal);
-        showBox(filetimes::kTakeBackUnfinished);
-    }
-    if (counts)
-        m_environment.refreshOldDates(m_rows, m_format,
-                                      [this](const std::string& text) { showBox(text); });
+    // One progress for the files given back and the Old dates read again.
+    runPass([&](const filetimes::ReportProgress& progress) {
+        std::string error;
+        const auto counts = m_environment.takeBackJournal(journal, report, &error, progress);
+        boxes.finish();
+        if (!error.empty())
+            showBox((counts ? "The journal could not be marked as taken back: "
+                            : "The journal of that Start cannot be read: ") +
+                    error);
+        // What could not be given back stays the next thing Ctrl+Z takes back.
+        if (counts && counts->failed > 0) {
+            m_journals.push_back(journal);
+            showBox(filetimes::kTakeBackUnfinished);
+        }
+        if (counts)
+            m_environment.refreshOldDates(
+                m_rows, m_format, [this](const std::string& text) { showBox(text); }, progress);
+    });
 }
 
 void FormBehaviour::CloseClick()
@@ -320,12 +346,14 @@ RecodingInputs FormBehaviour::recodingInputs(const ComponentSettings& settings) 
 
 void FormBehaviour::RecomputePreview()
 {
+    const filetimes::PhaseTrace traced("recoding pass");
     const SettingsSnapshot settings(*this);
     kairon::RecomputePreview(m_rows, recodingInputs(settings), m_autoUpdate);
 }
 
 void FormBehaviour::RandomizePreview()
 {
+    const filetimes::PhaseTrace traced("random pass");
     const SettingsSnapshot settings(*this);
     kairon::RandomizePreview(m_rows, recodingInputs(settings), m_random);
 }

@@ -11,6 +11,7 @@
 #include "behaviour/FormView.h"
 #include "behaviour/FailureBoxes.h"
 #include "behaviour/GuardedView.h"
+#include "behaviour/PassProgress.h"
 #include "behaviour/Keys.h"
 #include "core/FormatSettings.h"
 #include "core/PreviewRows.h"
@@ -101,6 +102,9 @@ class FormBehaviour : private ComponentSettings {
     void takeBack(const std::string& journal);
     RecodingInputs recodingInputs(const ComponentSettings& settings) const;
     void fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex);
+    // Runs a pass of the file layer, its progress shown in the window once it is long; no
+    // reaction runs until it is over.
+    void runPass(const std::function<void(const filetimes::ReportProgress&)>& pass);
 
     GuardedView m_view;
     PreviewRows& m_rows;
@@ -114,6 +118,7 @@ class FormBehaviour : private ComponentSettings {
     bool m_autoUpdate = true;
     int m_reactionDepth = 0;
     int m_boxesOpen = 0;
+    bool m_passRunning = false;
     // The journals of the Starts made in this window and not yet taken back, oldest first.
     std::vector<std::string> m_journals;
     // The current folder as the program started, which the FileList's names are relative to.

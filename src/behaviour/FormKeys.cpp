@@ -1,5 +1,6 @@
 #include "behaviour/Captions.h"
 #include "behaviour/FormBehaviour.h"
+#include "filetimes/PhaseTrace.h"
 
 // The window's keys and the dispatch from a control to its reaction, decided here once for
 // both windows.
@@ -40,7 +41,8 @@ void FormBehaviour::ControlEvent(std::string_view name)
 
 bool FormBehaviour::KeyDown(const KeyStroke& key)
 {
-    if (m_boxesOpen > 0)
+    filetimes::TraceMoment("key down");
+    if (m_boxesOpen > 0 || m_passRunning)
         return false;
     if (key.key == Key::Z && key.ctrl && !key.alt) {
         // A command, not typed text: no field sees it (it would undo its own typing).
@@ -65,7 +67,8 @@ bool FormBehaviour::pressFocusedButton()
 
 bool FormBehaviour::CharacterTyped(char32_t character, bool alt)
 {
-    if (m_boxesOpen > 0)
+    filetimes::TraceMoment("character typed");
+    if (m_boxesOpen > 0 || m_passRunning)
         return false;
     if (alt) {
         if (character <= U' ')

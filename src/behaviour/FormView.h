@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/Recoding.h"
@@ -51,6 +52,16 @@ class FormView {
         showMessage(text);
         return false;
     }
+    // How far a long pass has come (done of total files), in words: shown at once (on
+    // Windows also on the taskbar button), and the window repainted. From the first call to
+    // endProgress the window stays a view: the user's keys and clicks reach nothing and it
+    // cannot be closed, so no second action begins and no row changes under the pass.
+    virtual void showProgress(const std::string& text, size_t done, size_t total)
+    {
+        (void)text, (void)done, (void)total;
+    }
+    // The pass is over: its progress goes and the user acts again.
+    virtual void endProgress() {}
     // The default error box: the same with an error icon.
     virtual void showErrorBox(const std::string& text) = 0;
     // Asks the message loop to end.

@@ -62,6 +62,13 @@ class GuardedView {
         return stop;
     }
     void showErrorBox(const std::string& text) { guard([&] { m_view.showErrorBox(text); }); }
+    // A pass's progress sets off no reaction (the window takes no input meanwhile), so these
+    // two may be called where nothing may throw.
+    void showProgress(const std::string& text, size_t done, size_t total)
+    {
+        m_view.showProgress(text, done, total);
+    }
+    void endProgress() noexcept { m_view.endProgress(); }
     void endProgram() { guard([&] { m_view.endProgram(); }); }
     void beep() { guard([&] { m_view.beep(); }); }
     void focusControl(const std::string& name) { guard([&] { m_view.focusControl(name); }); }

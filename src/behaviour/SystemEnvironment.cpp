@@ -1,5 +1,6 @@
 #include "behaviour/SystemEnvironment.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "filetimes/Journal.h"
@@ -85,32 +86,37 @@ void SystemEnvironment::readBaseDatesAhead(filetimes::BaseDateFrom from, const P
 filetimes::FilledRows SystemEnvironment::fillPreviewRows(const std::vector<std::string>& entries,
                                                          int32_t preselectIndex,
                                                          const FormatSettings& format,
-                                                         const filetimes::ReportFailure& report)
+                                                         const filetimes::ReportFailure& report,
+                                                         const filetimes::ReportProgress& progress)
 {
-    return filetimes::FillPreviewRows(entries, preselectIndex, format, report, m_system);
+    return filetimes::FillPreviewRows(entries, preselectIndex, format, report, m_system,
+                                      progress);
 }
 
 void SystemEnvironment::applyDates(PreviewRows& rows,
                                    const std::function<filetimes::TimeKinds()>& kinds,
                                    const FormatSettings& format,
                                    const filetimes::JournalPlace& place,
-                                   const filetimes::ReportFailure& report, std::string* journalPath)
+                                   const filetimes::ReportFailure& report, std::string* journalPath,
+                                   const filetimes::ReportProgress& progress)
 {
     filetimes::ApplyDates(rows, kinds, format, currentYear(), place, report, journalPath,
-                          m_system);
+                          m_system, progress);
 }
 
 std::optional<filetimes::TakeBackCounts>
 SystemEnvironment::takeBackJournal(const std::string& journal,
-                                   const filetimes::ReportRestore& report, std::string* error)
+                                   const filetimes::ReportRestore& report, std::string* error,
+                                   const filetimes::ReportProgress& progress)
 {
-    return filetimes::TakeBackJournal(journal, now(), report, error, m_system);
+    return filetimes::TakeBackJournal(journal, now(), report, error, m_system, progress);
 }
 
 void SystemEnvironment::refreshOldDates(PreviewRows& rows, const FormatSettings& format,
-                                        const filetimes::ReportFailure& report)
+                                        const filetimes::ReportFailure& report,
+                                        const filetimes::ReportProgress& progress)
 {
-    filetimes::RefreshOldDates(rows, format, report, m_system);
+    filetimes::RefreshOldDates(rows, format, report, m_system, progress);
 }
 
 bool SystemEnvironment::creationTimeLimited() const
@@ -126,6 +132,12 @@ int SystemEnvironment::currentYear()
 filetimes::ExactTime SystemEnvironment::now()
 {
     return m_system.now();
+}
+
+int64_t SystemEnvironment::steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 uint32_t SystemEnvironment::randomSeed()

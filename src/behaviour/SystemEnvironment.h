@@ -30,18 +30,24 @@ class SystemEnvironment : public Environment {
                             const std::function<void(int, std::string&)>& use) override;
     filetimes::FilledRows fillPreviewRows(const std::vector<std::string>& entries,
                                           int32_t preselectIndex, const FormatSettings& format,
-                                          const filetimes::ReportFailure& report) override;
+                                          const filetimes::ReportFailure& report,
+                                          const filetimes::ReportProgress& progress) override;
     void applyDates(PreviewRows& rows, const std::function<filetimes::TimeKinds()>& kinds,
                     const FormatSettings& format, const filetimes::JournalPlace& place,
-                    const filetimes::ReportFailure& report, std::string* journalPath) override;
+                    const filetimes::ReportFailure& report, std::string* journalPath,
+                    const filetimes::ReportProgress& progress) override;
     std::optional<filetimes::TakeBackCounts> takeBackJournal(const std::string& journal,
                                                              const filetimes::ReportRestore& report,
-                                                             std::string* error) override;
+                                                             std::string* error,
+                                                             const filetimes::ReportProgress&
+                                                                 progress) override;
     void refreshOldDates(PreviewRows& rows, const FormatSettings& format,
-                         const filetimes::ReportFailure& report) override;
+                         const filetimes::ReportFailure& report,
+                         const filetimes::ReportProgress& progress) override;
     bool creationTimeLimited() const override;
     int currentYear() override;
     filetimes::ExactTime now() override;
+    int64_t steadyMilliseconds() override;
     uint32_t randomSeed() override;
     std::string stateFolder() override;
     void pruneJournals(const std::string& folder, filetimes::ExactTime now) override;

@@ -8,6 +8,7 @@
 
 #include "filetimes/FilePool.h"
 #include "filetimes/OpenFolders.h"
+#include "filetimes/PhaseTrace.h"
 
 #include "core/NameLength.h"
 
@@ -140,8 +141,9 @@ void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
 
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
                            const FormatSettings& format, const ReportFailure& report,
-                           SystemCalls& system)
+                           SystemCalls& system, const ReportProgress& progress)
 {
+    const ProgressTicks ticks(progress, PassStage::Read, entries.size());
     FilledRows filled;
     auto& rows = filled.rows;
     const size_t count = entries.size();
@@ -175,6 +177,7 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
         }
         if (static_cast<int64_t>(k) == preselectIndex)
             keptAtPreselect = static_cast<int>(rows.size());
+        ticks.done(j + 1);
     };
     ReadAheadInOrder(count, count > 0 ? entries.back() : std::string(), read, use);
     std::reverse(rows.begin(), rows.end());
@@ -319,7 +322,7 @@ void OneEntryPerFile(StartPlan& plan)
 // (opening comes first): that row is Unopenable.
 StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
                     const std::function<TimeKinds()>& kinds, const FormatSettings& format,
-                    int currentYear, const JournalPlace& place)
+                    int currentYear, const JournalPlace& place, const ReportProgress& progress)
 {
     StartPlan plan;
     plan.journal.started = place.now;
@@ -375,6 +378,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
     }
     // One look at each file gives the journal's times and what the write pass writes. The
     // UTC time of each date is made here, on this thread alone (see WrittenTimeOf).
+    const ProgressTicks ticks(progress, PassStage::Read, end);
     ReadAheadInOrder(
         end, end > 0 ? name(0) : std::string(),
         [&](size_t i) {
@@ -383,6 +387,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
                 row.file = PlanFileWrite(folders.file(i), row.kinds, folders.system());
         },
         [&](size_t i) {
+            ticks.done(i + 1);
             RowPlan& row = plan.rows[i];
             if (row.step != RowStep::Write)
                 return;
@@ -434,13 +439,15 @@ struct WriteResults {
 using StoredAfterWrite = std::vector<std::optional<StoredTimes>>;
 
 // The write pass over the planned rows, ahead on the file pool for a long list, each file's
-// failure reported in row order. (*recorded)[k] gets the times stored for journal entry k
-// when its file was written.
+// failure reported in row order; a file the plan held open is let go once written.
+// (*recorded)[k] gets the times stored for journal entry k when its file was written.
 StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& folders,
-                                   const StartPlan& plan, const ReportFailure& report,
-                                   std::vector<std::optional<ExactTimes>>* recorded)
+                                   StartPlan& plan, const ReportFailure& report,
+                                   std::vector<std::optional<ExactTimes>>* recorded,
+                                   const ReportProgress& progress)
 {
     const size_t count = plan.rows.size();
+    const ProgressTicks ticks(progress, PassStage::Write, count);
     WriteResults results{std::vector<WriteFailure>(count, WriteFailure::None), {}};
     for (const SharedFile& shared : plan.sharedFiles)
         results.shared.emplace_back(shared.rows.size(), WriteFailure::None);
@@ -465,6 +472,9 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
         if (row.sharedFile < 0) {
             results.alone[i] = WritePlannedTimes(folders.file(i), *row.file, row.kinds,
                                                  &stored[i].emplace(), folders.system());
+            // The file's handle goes here, on the helper that wrote it: a few thousand
+            // closes at the end of Start would keep the window waiting.
+            plan.rows[i].file->held = HeldFile();
             if (results.alone[i] == WriteFailure::None)
                 record(&*stored[i]);
             return;
@@ -486,6 +496,7 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
     // use(i) may read the slots of a shared file whose first row came before i, which
     // ReadAheadInOrder allows: when use(i) runs, write(k) has returned for every k <= i.
     const auto use = [&](size_t i) {
+        ticks.done(i + 1);
         const RowPlan& row = plan.rows[i];
         switch (row.step) {
         case RowStep::Write:
@@ -560,10 +571,12 @@ std::vector<ForeseenDate> ForeseeOldDates(const PreviewRows& rows, const StartPl
 // (when given) stands for the text of the same date.
 void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
              const FormatSettings& format, const ReportFailure& report,
-             const StoredAfterWrite* stored, std::vector<ForeseenDate>* foreseen)
+             const StoredAfterWrite* stored, std::vector<ForeseenDate>* foreseen,
+             const ReportProgress& progress)
 {
     RowsUpdate update(rows);
     const auto count = static_cast<size_t>(rows.count());
+    const ProgressTicks ticks(progress, PassStage::Read, count);
     struct Read {
         ReadFailure failure = ReadFailure::None;
         Made<std::string> text;
@@ -595,6 +608,7 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
                     [&] { return FormatPreviewDate(EncodeDateTime(date.local), format); });
         },
         [&](size_t i) {
+            ticks.done(i + 1);
             const int row = static_cast<int>(i);
             if (reads[i].failure != ReadFailure::None) {
                 report(FailureText(ReadFailurePhrase(reads[i].failure), rows.fileName(row)));
@@ -647,6 +661,12 @@ class JournalEnd {
         if (m_path && !m_ending.valid())
             m_ending = RecordJournalEnd(m_system, *m_path, m_journal, m_recorded);
     }
+    // Waits until the companion begun is on the disk.
+    void wait()
+    {
+        if (m_ending.valid())
+            m_ending.wait();
+    }
 
   private:
     SystemCalls& m_system;
@@ -660,10 +680,15 @@ class JournalEnd {
 
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
-                const ReportFailure& report, std::string* journalPath, SystemCalls& system)
+                const ReportFailure& report, std::string* journalPath, SystemCalls& system,
+                const ReportProgress& progress)
 {
+    const PhaseTrace traced("Start");
     const OpenFolders folders = FoldersOf(rows, system);
-    StartPlan plan = PlanStart(rows, folders, kinds, format, currentYear, place);
+    StartPlan plan = [&] {
+        const PhaseTrace phase("Start: plan");
+        return PlanStart(rows, folders, kinds, format, currentYear, place, progress);
+    }();
     // A Start that will change no file needs no journal. The journal's text is made first;
     // it is written and flushed on a thread of its own while the pool makes the refresh's
     // texts. No file changes before it is on the disk.
@@ -676,6 +701,7 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
         });
     std::vector<ForeseenDate> foreseen = ForeseeOldDates(rows, plan, format);
     if (writing.valid()) {
+        const PhaseTrace phase("Start: journal flushed");
         journal = writing.get();
         if (!journal) {
             report(kJournalNotWritten + error);
@@ -686,16 +712,25 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
     }
     std::vector<std::optional<ExactTimes>> recorded(plan.journal.entries.size());
     JournalEnd end(system, journal, plan.journal, recorded);
-    const StoredAfterWrite stored = WritePlannedDates(rows, folders, plan, report, &recorded);
+    const StoredAfterWrite stored = [&] {
+        const PhaseTrace phase("Start: writes");
+        return WritePlannedDates(rows, folders, plan, report, &recorded, progress);
+    }();
     // The companion goes to the disk while the rows are refreshed.
     end.begin();
-    Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen);
+    {
+        const PhaseTrace phase("Start: refresh");
+        Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen, progress);
+    }
+    const PhaseTrace phase("Start: journal's end");
+    end.wait();
 }
 
 void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
-                     SystemCalls& system)
+                     SystemCalls& system, const ReportProgress& progress)
 {
-    Refresh(rows, FoldersOf(rows, system), OpenFor::TimesOnly, format, report, nullptr, nullptr);
+    Refresh(rows, FoldersOf(rows, system), OpenFor::TimesOnly, format, report, nullptr, nullptr,
+            progress);
 }
 
 } // namespace kairon::filetimes

@@ -11,6 +11,7 @@
 #include "filetimes/BaseDateSource.h"
 #include "filetimes/FileTimes.h"
 #include "filetimes/Journal.h"
+#include "filetimes/PassProgress.h"
 #include "filetimes/SystemCalls.h"
 
 // The operations that join the file layer to the preview rows, the same on every platform.
@@ -57,10 +58,12 @@ struct FilledRows {
 
 // Makes one row per readable entry, Old date and New date equal, walking from the last
 // entry to the first; each unreadable entry is reported (last first) and left out. The row
-// to select shows the entry at preselectIndex, or the next kept one, or the last row.
+// to select shows the entry at preselectIndex, or the next kept one, or the last row. The
+// entries read are told to progress as they are used.
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
                            const FormatSettings& format, const ReportFailure& report,
-                           SystemCalls& system = PlatformCalls());
+                           SystemCalls& system = PlatformCalls(),
+                           const ReportProgress& progress = {});
 
 // Writes the journal of the Start into place.folder (its names relative to
 // place.currentFolder) and flushes it; then writes every row's
@@ -69,17 +72,18 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
 // dates from the files. *journalPath gets the journal's path as soon as it is written. A
 // journal that cannot be written is reported and ends the action before anything changes. A
 // New date text that cannot be read back ends the whole action with its EConvertError, before
-// the refresh.
+// the refresh. Its three passes over the files (the look before, the writes, the refresh) are
+// told to progress as they go.
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
                 const ReportFailure& report, std::string* journalPath = nullptr,
-                SystemCalls& system = PlatformCalls());
+                SystemCalls& system = PlatformCalls(), const ReportProgress& progress = {});
 
 // Reads every file's last-write time again into its row's Old date, after a take-back: as it
 // stands, without asking to open the file (a file another program holds open without
 // sharing, whose times the take-back gave back, shows them). A file that fails keeps its text
-// and its row.
+// and its row. The files read are told to progress.
 void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
-                     SystemCalls& system = PlatformCalls());
+                     SystemCalls& system = PlatformCalls(), const ReportProgress& progress = {});
 
 } // namespace kairon::filetimes

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "filetimes/FileDates.h"
+#include "filetimes/FilePool.h"
 #include "filetimes/FileTimeRules.h"
 #include "filetimes/OpenFolders.h"
 
@@ -123,10 +124,14 @@ bool NotWritten(const Journal& header, const JournalEntry& entry)
 struct FilesNamedTwice {
     std::unordered_map<size_t, JournalEntry> merged; // by the first entry's index
     std::unordered_map<size_t, size_t> later;        // a later entry's index: the first's
+    // By entry: every time its file held when asked for its identity (in the same open);
+    // nullopt for a file that failed the open test, or an entry passed over.
+    std::vector<std::optional<ExactTimes>> held;
 };
 
-// Asks each entry's file for its identity (an entry passed over, or whose file cannot be
-// opened, has none and stands alone) and folds the entries of one file together.
+// Asks each entry's file for its identity and its times (an entry passed over, or whose
+// file cannot be opened, has none and stands alone) and folds the entries of one file
+// together.
 bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachEntry& each,
                          FilesNamedTwice* twice, TimeKinds* kinds, std::string* error)
 {
@@ -138,8 +143,17 @@ bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachE
     const auto ask = [&] {
         const OpenFolders folders(
             names.size(), [&names](size_t j) -> const std::string& { return names[j]; }, system);
-        for (size_t j = 0; j < names.size(); ++j)
-            ReadExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]], system);
+        const TimeKinds every{true, true, true};
+        const auto identify = [&](size_t j) {
+            twice->held[named[j]] =
+                ReadExactTimes(folders.file(j), every, &identities[named[j]], system);
+        };
+        bool networkFiles = false;
+        if (!names.empty() && WorthThePool(names.size(), names.front(), &networkFiles))
+            PoolFor(networkFiles).parallelFor(names.size(), identify);
+        else
+            for (size_t j = 0; j < names.size(); ++j)
+                identify(j);
         names.clear();
         named.clear();
     };
@@ -149,6 +163,7 @@ bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachE
                 if (entry.kinds[row.kind])
                     (*kinds)[row.kind] = true;
             identities.emplace_back();
+            twice->held.emplace_back();
             if (NotWritten(header, entry))
                 return;
             names.push_back(FullName(header, entry));
@@ -190,9 +205,14 @@ bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachE
 
 } // namespace
 
-bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
-                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error,
-                 SystemCalls& system)
+namespace {
+
+// Hands visit each file of the journal once, in its order, judged by the one look at it
+// that also told its identity; false with the reason in *error when the entries cannot be
+// read.
+bool EachFile(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
+              const std::function<void(TakeBackFile&& file)>& visit, std::string* error,
+              SystemCalls& system)
 {
     FilesNamedTwice twice;
     TimeKinds kinds = TimeKinds::None();
@@ -205,12 +225,22 @@ bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClo
             const auto merged = twice.merged.find(i);
             TakeBackFile file{merged != twice.merged.end() ? merged->second : listed,
                               FullName(header, listed), {}};
-            const auto held = ReadExactTimes(file.fullName, kinds, nullptr, system);
+            const auto& held = twice.held[i];
             file.judgement = held ? JudgeRestore(file.entry, *held, clock)
                                   : RestoreJudgement{RestoreStep::Open, {}, {}};
-            visit(file);
+            visit(std::move(file));
         },
         error);
+}
+
+} // namespace
+
+bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
+                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error,
+                 SystemCalls& system)
+{
+    return EachFile(
+        header, each, clock, [&](TakeBackFile&& file) { visit(file); }, error, system);
 }
 
 namespace {
@@ -237,47 +267,106 @@ RestoreFailure GiveBack(const TakeBackFile& file, SystemCalls& system)
 
 namespace {
 
-// Gives back, file after file, what each can get back, and reports the others.
-void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportRestore& report,
-                 SystemCalls& system)
+// Gives one looked-at file back what it can get back: None when it got it all (or was back
+// already), else the failure.
+RestoreReport GiveBackWhatItCan(const TakeBackFile& file, SystemCalls& system)
 {
     const RestoreJudgement& judgement = file.judgement;
     RestoreReport failure{RestoreFailure::None, judgement.changed};
     switch (judgement.step) {
     case RestoreStep::AlreadyBack:
-        ++counts.alreadyBack;
-        return;
+        return failure;
     case RestoreStep::Open:
         failure.failure = RestoreFailure::Open;
-        break;
+        return failure;
     case RestoreStep::Restore:
     case RestoreStep::ChangedSince:
         if (judgement.giveBack != TimeKinds::None())
             failure.failure = GiveBack(file, system);
-        if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::Restore) {
-            ++counts.restored;
-            return;
-        }
-        if (failure.failure == RestoreFailure::None)
+        if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::ChangedSince)
             failure.failure = RestoreFailure::ChangedSince;
     }
-    ++(failure.failure == RestoreFailure::ChangedSince ? counts.changedSince : counts.failed);
-    report(failure, file.entry, file.fullName);
+    return failure;
 }
+
+// Counts a file given back, and reports one that was not given back all its times.
+void CountGivenBack(const TakeBackFile& file, const RestoreReport& result, TakeBackCounts& counts,
+                    const ReportRestore& report)
+{
+    if (result.failure == RestoreFailure::None) {
+        ++(file.judgement.step == RestoreStep::AlreadyBack ? counts.alreadyBack
+                                                           : counts.restored);
+        return;
+    }
+    ++(result.failure == RestoreFailure::ChangedSince ? counts.changedSince : counts.failed);
+    report(result, file.entry, file.fullName);
+}
+
+// The files of a take-back, judged already, given back a batch at a time: on the file pool
+// for a long batch (each file is its own work; the journal names each file once), counted
+// and reported in the journal's order on this thread.
+class GivingBack {
+  public:
+    static constexpr size_t kBatch = 4096;
+
+    GivingBack(const ReportRestore& report, const ProgressTicks& ticks, SystemCalls& system)
+        : m_report(report), m_ticks(ticks), m_system(system)
+    {
+    }
+
+    void add(TakeBackFile&& file)
+    {
+        m_files.push_back(std::move(file));
+        if (m_files.size() == kBatch)
+            giveBack();
+    }
+    // Gives back the files added since the last batch.
+    void giveBack()
+    {
+        if (m_files.empty())
+            return;
+        std::vector<RestoreReport> results(m_files.size());
+        const auto work = [&](size_t i) { results[i] = GiveBackWhatItCan(m_files[i], m_system); };
+        const auto use = [&](size_t i) {
+            CountGivenBack(m_files[i], results[i], m_counts, m_report);
+            m_ticks.done(++m_done);
+        };
+        bool networkFiles = false;
+        if (WorthThePool(m_files.size(), m_files.front().fullName, &networkFiles)) {
+            PoolFor(networkFiles).inOrder(m_files.size(), work, use);
+        } else {
+            for (size_t i = 0; i < m_files.size(); ++i) {
+                work(i);
+                use(i);
+            }
+        }
+        m_files.clear();
+    }
+    const TakeBackCounts& counts() const { return m_counts; }
+
+  private:
+    const ReportRestore& m_report;
+    const ProgressTicks& m_ticks;
+    SystemCalls& m_system;
+    std::vector<TakeBackFile> m_files;
+    TakeBackCounts m_counts;
+    size_t m_done = 0;
+};
 
 std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachEntry& each,
                                               const TakeBackClock& clock,
                                               const ReportRestore& report, std::string* error,
-                                              SystemCalls& system)
+                                              SystemCalls& system, const ProgressTicks& ticks)
 {
-    TakeBackCounts counts;
-    const bool read = LookAtFiles(
-        header, each, clock,
-        [&](const TakeBackFile& file) { TakeBackOne(file, counts, report, system); }, error,
-        system);
+    GivingBack givingBack(report, ticks, system);
+    const bool read = EachFile(
+        header, each, clock, [&](TakeBackFile&& file) { givingBack.add(std::move(file)); },
+        error, system);
+    // The files read before an unreadable entry are given back all the same.
+    givingBack.giveBack();
     if (!read)
         return std::nullopt;
-    return counts;
+    return givingBack.counts();
 }
 
 } // namespace
@@ -286,7 +375,9 @@ TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
                              const ReportRestore& report, SystemCalls& system)
 {
     std::string ignored;
-    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored, system)
+    const ReportProgress untold;
+    const ProgressTicks none(untold, PassStage::Write, 0);
+    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored, system, none)
         .value_or(TakeBackCounts{});
 }
 
@@ -297,17 +388,18 @@ bool ChangedNothing(const JournalFileReader& journal)
 
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
                                               const ReportRestore& report, std::string* error,
-                                              SystemCalls& system)
+                                              SystemCalls& system, const ReportProgress& progress)
 {
     const auto journal = JournalFileReader::Open(path, error, system);
     if (!journal)
         return std::nullopt;
+    const ProgressTicks ticks(progress, PassStage::Write, journal->files());
     const auto counts = TakeBackEntries(
         journal->header(),
         [&](const EntryVisitor& visit, std::string* failed) {
             return journal->forEach(visit, failed);
         },
-        {journal->header().started, now}, report, error, system);
+        {journal->header().started, now}, report, error, system, ticks);
     if (!counts)
         return std::nullopt;
     error->clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filetimes/Journal.h"
+#include "filetimes/PassProgress.h"
 
 // Taking back a Start from its journal: each file gets back the times that Start wrote
 // into it, kind by kind, unless something else has changed that kind since.
@@ -75,7 +76,8 @@ EachEntry EntriesOf(const Journal& journal);
 // Looks at every file of a journal (header: when, where, whether complete) without changing
 // any, handing each to visit in the journal's order, each file once however many names the
 // journal gives it; a file that the Start recorded as not written (its write failed and put
-// its times back) is left out. Holds a file's identity for each entry, not the entries.
+// its times back) is left out. Each file is looked at once, as its identity is asked, before
+// the first is handed to visit; holds its identity and times for each entry, not the entries.
 // False with the reason in *error when the entries cannot be read.
 bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
                  const std::function<void(const TakeBackFile& file)>& visit, std::string* error,
@@ -93,8 +95,9 @@ struct TakeBackCounts {
     int failed = 0;       // could not be opened or written: a later take-back retries them
 };
 
-// Takes back the Start of the journal, file after file in its order; every file that was
-// not given back all its times is reported and the work goes on with the next.
+// Takes back the Start of the journal (the files of a long journal several at a time, on
+// the file pool); every file that was not given back all its times is reported, in the
+// journal's order, and the work goes on with the next.
 TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
                              const ReportRestore& report, SystemCalls& system = PlatformCalls());
 
@@ -106,9 +109,10 @@ bool ChangedNothing(const JournalFileReader& journal);
 // nullopt with the reason in *error when the journal cannot be read (nothing is changed
 // then). When the mark cannot be written, *error says why and the counts are still
 // returned; otherwise *error is left empty. now is the clock as the take-back begins: a read
-// since Start moved a last access to before it.
+// since Start moved a last access to before it. The files given back are told to progress.
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
                                               const ReportRestore& report, std::string* error,
-                                              SystemCalls& system = PlatformCalls());
+                                              SystemCalls& system = PlatformCalls(),
+                                              const ReportProgress& progress = {});
 
 } // namespace kairon::filetimes

@@ -328,6 +328,54 @@ void TForm1::showErrorBox(const std::string& text)
     ui::ShowMessage(Text(text), ui::MessageIcon::Error);
 }
 
+void TForm1::showProgress(const std::string& text, size_t, size_t)
+{
+    if (!m_busy) {
+        m_busy = true;
+        qApp->installEventFilter(this);
+    }
+    setWindowTitle(ui::ApplicationTitle() + QStringLiteral(" - ") + Text(text));
+    // Paints and the window system's other events; the input that comes meanwhile is
+    // dropped by eventFilter, so no second Start waits behind the first.
+    QCoreApplication::processEvents();
+}
+
+void TForm1::endProgress()
+{
+    if (m_busy) {
+        m_busy = false;
+        qApp->removeEventFilter(this);
+    }
+    setWindowTitle(ui::ApplicationTitle());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!m_busy || !widget || widget->window() != this)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+        return true;
+    case QEvent::Close:
+        if (watched != this)
+            return false;
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TForm1::endProgram()
 {
     m_terminated = true;

@@ -67,6 +67,9 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // While a pass shows its progress: the user's input to this window, and its closing, are
+    // dropped (a message box of the pass takes its input as ever).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Design pixels at the scale of the user's font (the screen's DPI is Qt's own share).
@@ -96,6 +99,8 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     void showMessage(const std::string& text) override;
     bool showFailure(const std::string& text) override;
     void showErrorBox(const std::string& text) override;
+    void showProgress(const std::string& text, size_t done, size_t total) override;
+    void endProgress() override;
     void endProgram() override;
     void beep() override;
     std::string focusedControl() const override;
@@ -112,6 +117,7 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     std::map<std::string, QWidget*, std::less<>> m_controls;
     bool m_shown = false;
     bool m_terminated = false;
+    bool m_busy = false; // a pass shows its progress: the window is only repainted
 };
 
 } // namespace kairon

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "behaviour/Captions.h"
+#include "filetimes/PhaseTrace.h"
 #include "win32/DpiFunctions.h"
 #include "win32/MessageBoxes.h"
 #include "win32/WideText.h"
@@ -162,6 +163,11 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         else if (const HWND first = GetNextDlgTabItem(m_hwnd, nullptr, FALSE))
             SetFocus(first);
         return 0;
+    case WM_CLOSE:
+        // Not while a pass runs, which works on the rows: the user closes it after.
+        if (m_busy)
+            return 0;
+        return DefWindowProcW(m_hwnd, message, wParam, lParam);
     case WM_DESTROY:
         m_ended = true;
         if (m_quitOnClose)
@@ -551,6 +557,41 @@ void TForm1::showErrorBox(const std::string& text)
     ShowMessageBox(m_hwnd, text, MessageIcon::Error);
 }
 
+void TForm1::showProgress(const std::string& text, size_t done, size_t total)
+{
+    m_busy = true;
+    SetWindowTextW(m_hwnd, Wide(behaviour::kApplicationTitle + std::string(" - ") + text).c_str());
+    m_taskbar.show(m_hwnd, done, total);
+    repaintWhileBusy();
+}
+
+void TForm1::endProgress()
+{
+    m_busy = false;
+    SetWindowTextW(m_hwnd, Wide(behaviour::kApplicationTitle).c_str());
+    m_taskbar.end(m_hwnd);
+}
+
+void TForm1::repaintWhileBusy()
+{
+    MSG message;
+    // The user's keys and clicks meanwhile are dropped, not kept for after the pass: a
+    // second Start queued behind the first would surprise.
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT))
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+    // Painting, and the messages other threads and programs send (which must not wait).
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        DispatchMessageW(&message);
+    }
+}
+
 void TForm1::beep()
 {
     // The spin edits' hook counts beeps in tests; one sound for the whole window.
@@ -602,12 +643,16 @@ void TForm1::endProgram()
 
 void RunMessageLoop(TForm1& form)
 {
+    const HWND list = form.control("PreviewListView");
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (form.preTranslateMessage(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        // The trace's end of an action: the list shows what it did.
+        if (message.message == WM_PAINT && message.hwnd == list)
+            filetimes::TraceMoment("list painted");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "win32/PreviewList.h"
 #include "win32/Scoped.h"
 #include "win32/SpinEdit.h"
+#include "win32/TaskbarProgress.h"
 #include "win32/Windows.h"
 
 // The native Windows window Form1: it creates the controls of the form's design, places them
@@ -75,6 +76,8 @@ class TForm1 : public behaviour::ProgramWindow {
     void showMessage(const std::string& text) override;
     bool showFailure(const std::string& text) override;
     void showErrorBox(const std::string& text) override;
+    void showProgress(const std::string& text, size_t done, size_t total) override;
+    void endProgress() override;
     void beep() override;
     void endProgram() override;
     std::string focusedControl() const override;
@@ -92,6 +95,7 @@ class TForm1 : public behaviour::ProgramWindow {
     LRESULT onNotify(const NMHDR& header);
     void onDpiChanged(int dpi, const RECT& suggested);
     void onMinMaxInfo(MINMAXINFO& info) const;
+    void repaintWhileBusy();
 
     void createControls();
     HWND createControl(Control& control, int id);
@@ -120,6 +124,8 @@ class TForm1 : public behaviour::ProgramWindow {
     bool m_ended = false;
     bool m_quitOnClose = false;
     bool m_created = false;
+    bool m_busy = false; // a pass shows its progress: the window is only repainted
+    TaskbarProgress m_taskbar;
     int m_showCommand;
 };
 

@@ -507,5 +507,139 @@ TEST_F(StartAndTakeBackTest, ATakeBackThatCouldNotFinishIsTriedAgain)
     EXPECT_EQ(view.beeps, 1);
 }
 
+// Start and Ctrl+Z over enough real files for the file layer to tell its progress a few
+// times, by a steady clock that moves on 400 ms at every reading: each action is long.
+class LongPassTest : public ::testing::Test {
+  protected:
+    static constexpr int kFiles = 150;
+
+    LongPassTest()
+        : folder(std::filesystem::temp_directory_path() /
+                 (std::string("kairon-long-pass-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+          environment(Services(folder / "state", &now)),
+          behaviour(view, rows, support::SlashFormat(), environment)
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "state");
+        std::ofstream list(folder / "list.txt", std::ios::binary);
+        for (int i = 0; i < kFiles; ++i) {
+            const auto name = folder / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+            std::ofstream(name) << i;
+            list << Utf8(name) << "\r\n";
+        }
+        list.close();
+        view.form = &behaviour;
+        behaviour.FormShow({Utf8(folder / "list.txt")}, "kairon");
+        view.setChecked(Component::Days, true);
+        view.setFieldText(Component::Days, Field::Start, "9");
+    }
+    ~LongPassTest() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static FakeEnvironment Services(const std::filesystem::path& state, int64_t* now)
+    {
+        FakeEnvironment environment;
+        environment.state = Utf8(state);
+        environment.steadyClock = [now] { return *now += 400; };
+        return environment;
+    }
+
+    // The progress shown so far, each text once, in order.
+    Texts ShownOnce() const
+    {
+        Texts once;
+        for (const std::string& text : view.progress)
+            if (once.empty() || once.back() != text)
+                once.push_back(text);
+        return once;
+    }
+
+    std::filesystem::path folder;
+    int64_t now = 0;
+    FakeView view;
+    PreviewRows rows;
+    FakeEnvironment environment;
+    FormBehaviour behaviour;
+};
+
+TEST_F(LongPassTest, StartAndCtrlZShowHowFarTheyHaveComeAndEndIt)
+{
+    ASSERT_EQ(rows.count(), kFiles);
+    // The first reading of the list is long too.
+    EXPECT_EQ(view.progress.back(), "Reading the dates: 150 of 150 files");
+    EXPECT_EQ(view.progressEnded, 1);
+
+    view.progress.clear();
+    behaviour.StartButtonClick();
+    // The look before, the writes and the refresh, in steps of 64 files; the first second
+    // (the clock's first three readings) shows nothing.
+    EXPECT_EQ(ShownOnce(),
+              (Texts{"Reading the dates: 150 of 150 files", "Setting the dates: 64 of 150 files",
+                     "Setting the dates: 128 of 150 files", "Setting the dates: 150 of 150 files",
+                     "Reading the dates: 64 of 150 files", "Reading the dates: 128 of 150 files",
+                     "Reading the dates: 150 of 150 files"}));
+    EXPECT_EQ(view.progressEnded, 2);
+    EXPECT_EQ(rows[0].oldDate.substr(8, 2), "09");
+
+    view.progress.clear();
+    EXPECT_TRUE(behaviour.UndoLastStart());
+    EXPECT_EQ(ShownOnce(),
+              (Texts{"Setting the dates: 150 of 150 files", "Reading the dates: 64 of 150 files",
+                     "Reading the dates: 128 of 150 files",
+                     "Reading the dates: 150 of 150 files"}));
+    // One progress for the files given back and the refresh after.
+    EXPECT_EQ(view.progressEnded, 3);
+    EXPECT_NE(rows[0].oldDate.substr(8, 2), "09");
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(LongPassTest, WhileAPassRunsTheUsersActsReachNothing)
+{
+    const Texts before = [&] {
+        Texts dates;
+        for (int i = 0; i < rows.count(); ++i)
+            dates.push_back(rows[i].newDate);
+        return dates;
+    }();
+    int acts = 0;
+    view.whileProgress = [&] {
+        ++acts;
+        behaviour.StartButtonClick();
+        behaviour.UndoLastStart();
+        behaviour.FormKeyPress(U'r');
+        behaviour.PreviewListViewKeyDown(Key::Down, true);
+        behaviour.CloseClick();
+    };
+    behaviour.StartButtonClick();
+    EXPECT_GT(acts, 0);
+    EXPECT_EQ(environment.startedKinds.size(), 1u);
+    EXPECT_FALSE(view.endAsked);
+    EXPECT_EQ(view.beeps, 0);
+    EXPECT_EQ(rows.count(), kFiles);
+    for (int i = 0; i < rows.count(); ++i)
+        ASSERT_EQ(rows[i].newDate, before[i]) << i;
+
+    // Once it is over, the user acts again.
+    view.whileProgress = nullptr;
+    EXPECT_TRUE(behaviour.UndoLastStart());
+    EXPECT_FALSE(behaviour.UndoLastStart());
+    EXPECT_EQ(view.beeps, 1);
+}
+
+TEST_F(LongPassTest, AShortPassShowsNothing)
+{
+    environment.steadyClock = [] { return int64_t{7}; };
+    view.progress.clear();
+    const int ended = view.progressEnded;
+    behaviour.StartButtonClick();
+    EXPECT_TRUE(behaviour.UndoLastStart());
+    EXPECT_TRUE(view.progress.empty());
+    EXPECT_EQ(view.progressEnded, ended);
+}
+
 } // namespace
 } // namespace kairon::behaviour

@@ -41,6 +41,12 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     std::vector<std::string> programArguments() override { return arguments; }
     int currentYear() override { return year ? *year : SystemEnvironment::currentYear(); }
     filetimes::ExactTime now() override { return clock ? *clock : SystemEnvironment::now(); }
+    // The steady clock, when set: each reading may move it on.
+    std::function<int64_t()> steadyClock;
+    int64_t steadyMilliseconds() override
+    {
+        return steadyClock ? steadyClock() : SystemEnvironment::steadyMilliseconds();
+    }
     uint32_t randomSeed() override { return seed; }
     std::string stateFolder() override { return state ? *state : SystemEnvironment::stateFolder(); }
     DateTimeValue readBaseDate(filetimes::BaseDateFrom from, const std::string& name) override
@@ -61,10 +67,11 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     }
     void applyDates(PreviewRows& rows, const std::function<filetimes::TimeKinds()>& kinds,
                     const FormatSettings& format, const filetimes::JournalPlace& place,
-                    const filetimes::ReportFailure& report, std::string* journalPath) override
+                    const filetimes::ReportFailure& report, std::string* journalPath,
+                    const filetimes::ReportProgress& progress) override
     {
         startedKinds.push_back(kinds());
-        SystemEnvironment::applyDates(rows, kinds, format, place, report, journalPath);
+        SystemEnvironment::applyDates(rows, kinds, format, place, report, journalPath, progress);
     }
     void pruneJournals(const std::string& folder, filetimes::ExactTime time) override
     {

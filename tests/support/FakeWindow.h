@@ -108,6 +108,18 @@ class FakeView : public ProgramWindow {
             run();
     }
     void endProgram() override { endAsked = true; }
+    // Each progress shown, and how often it was ended; whileProgress runs at each showing, as
+    // the user's acts that reach the window while it repaints.
+    Texts progress;
+    int progressEnded = 0;
+    std::function<void()> whileProgress;
+    void showProgress(const std::string& text, size_t, size_t) override
+    {
+        progress.push_back(text);
+        if (whileProgress)
+            whileProgress();
+    }
+    void endProgress() override { ++progressEnded; }
     void beep() override { ++beeps; }
 
     // Controls by name: the focus is any text (a control's name once the behaviour gave it),

@@ -1,5 +1,6 @@
 #include "win32/setdate.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +132,12 @@ class FormWin32Test : public win32test::Win32FolderTest {
     // Presses and releases a key, with modifiers held around it, through SendInput.
     void Press(WORD key, std::vector<WORD> modifiers = {})
     {
+        SendKey(key, std::move(modifiers));
+        Pump();
+    }
+    // The same, without waiting for the window to read it.
+    static void SendKey(WORD key, std::vector<WORD> modifiers = {})
+    {
         std::vector<INPUT> inputs;
         const auto add = [&inputs](WORD vk, bool up) {
             INPUT input{};
@@ -148,7 +155,6 @@ class FormWin32Test : public win32test::Win32FolderTest {
             add(*m, true);
         g_releasesSent += static_cast<int>(inputs.size() / 2);
         SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-        Pump();
     }
     void Type(const std::string& text)
     {
@@ -281,6 +287,74 @@ TEST_F(FormWin32Test, TypicalUseWritesTheSequenceIntoTheLastWriteTimes)
     Press('Z', {VK_CONTROL});
     EXPECT_EQ(beeps, beepsBefore + 1);
     EXPECT_EQ(Text("DaysIncSpinEdit"), "2");
+}
+
+// The real environment with a steady clock that moves on 400 ms at every reading, so that
+// every action is long; at each reading, atReading looks at the window as a pass runs.
+class SlowClockEnvironment : public behaviour::SystemEnvironment {
+  public:
+    std::function<void()> atReading;
+    int64_t steadyMilliseconds() override
+    {
+        if (atReading)
+            atReading();
+        return m_now += 400;
+    }
+
+  private:
+    int64_t m_now = 0;
+};
+
+TEST_F(FormWin32Test, ALongStartShowsItsProgressAndTakesNoInputMeanwhile)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 150; ++i) {
+        names.push_back(L"IMG_" + std::to_wstring(1000 + i) + L".jpg");
+        MakeFile(Path(names.back()), kMay);
+    }
+    SlowClockEnvironment slow;
+    form = std::make_unique<TForm1>(slow);
+    ASSERT_TRUE(behaviour::OpenWindow(*form, {filetimes::ProgramPath(), {ListOf(names)}}));
+    SetForegroundWindow(form->hwnd());
+    PumpUntil([this] { return HasKeyboard(); });
+    REQUIRE_KEYBOARD();
+    Alt('d');
+    Type("9");
+
+    // At the first progress shown, a second Start is typed and the window is asked to close.
+    const std::string title = behaviour::kApplicationTitle;
+    Texts titles;
+    slow.atReading = [&] {
+        wchar_t text[256] = {};
+        GetWindowTextW(form->hwnd(), text, 256);
+        const std::string now = Utf8(text);
+        if (now != title && titles.empty()) {
+            SendKey('A', {VK_MENU});
+            SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+        }
+        if (titles.empty() || titles.back() != now)
+            titles.push_back(now);
+    };
+    Alt('a');
+    slow.atReading = nullptr;
+    const std::string written = title + " - Setting the dates: 150 of 150 files";
+    EXPECT_NE(std::find(titles.begin(), titles.end(), written), titles.end());
+    wchar_t text[256] = {};
+    GetWindowTextW(form->hwnd(), text, 256);
+    EXPECT_EQ(Utf8(text), title);
+    ASSERT_FALSE(form->ended());
+    EXPECT_EQ(messages, Texts{});
+    // One Start, not taken back: the files hold its days (a day more each row).
+    EXPECT_EQ(filetimes::ReadFileDate("IMG_1000.jpg").local.day, 9);
+    EXPECT_EQ(filetimes::ReadFileDate("IMG_1149.jpg").local.month, 10);
+
+    // Over, the window takes the user's keys again: one Ctrl+Z takes the one Start back.
+    const int beepsBefore = beeps;
+    Press('Z', {VK_CONTROL});
+    EXPECT_EQ(TimesOf(Path(L"IMG_1000.jpg")).write, kMay.write);
+    EXPECT_EQ(TimesOf(Path(L"IMG_1149.jpg")).write, kMay.write);
+    Press('Z', {VK_CONTROL});
+    EXPECT_EQ(beeps, beepsBefore + 1);
 }
 
 TEST_F(FormWin32Test, AccessKeysAndTheKeyPreview)
