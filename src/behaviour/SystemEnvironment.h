@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "behaviour/Environment.h"
 
 namespace kairon::behaviour {
@@ -48,6 +50,8 @@ class SystemEnvironment : public Environment {
   private:
     int m_argc;
     char** m_argv;
+    // The dates read once per file, for this window's passes (shared by a copy).
+    std::shared_ptr<filetimes::KeptBaseDates> m_kept = std::make_shared<filetimes::KeptBaseDates>();
 };
 
 } // namespace kairon::behaviour
