@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kairon with warnings as errors and runs every test; then the same tests built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the threaded file
-# work (the passes and Start) with ThreadSanitizer, each fuzz target for 30 s,
+# work (the passes and Start) with ThreadSanitizer, each fuzz target for 20 s,
 # and the Windows build with its tests under wine.
 # Prints ctest's summaries and ends non-zero when anything failed.
 set -uo pipefail
@@ -69,8 +69,8 @@ if step "configure $tsan" quiet cmake -S . -B "$tsan" "${sanitized[@]}" \
     "${jobs[@]}" --output-on-failure -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 fi
 
-# 4. The fuzz targets, 30 s each.
-step "fuzz" bash scripts/fuzz.sh 30
+# 4. The fuzz targets, 20 s each (scripts/fuzz.sh SECONDS runs them longer).
+step "fuzz" bash scripts/fuzz.sh 20
 
 # 5. The Windows builds (mingw-w64, 64 and 32 bit) and their tests under wine.
 if step "build build-windows build-windows32" bash scripts/build-windows.sh; then

@@ -110,7 +110,7 @@ TEST(ReadDateTakenTest, GivesExiftoolsDateInFilesMadeByOtherTools)
         EXPECT_EQ(file.DateTaken(), expected);
         ++files;
     }
-    EXPECT_GE(files, 18);
+    EXPECT_GE(files, 19);
 }
 
 std::string BigEndian32(uint64_t value)

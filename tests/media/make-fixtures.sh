@@ -45,6 +45,10 @@ et -DateTimeOriginal="2014:12:31 23:00:00" "$out/photo.webp"
 # 4:2:0 pictures this small.)
 heif-enc -q 10 -o "$out/photo.heic" "$tmp/base.png" >/dev/null
 et -DateTimeOriginal="2022:10:11 12:13:14" -OffsetTimeOriginal="+09:00" "$out/photo.heic"
+# libheif's own Exif item: heif-enc carries a JPEG's Exif over.
+/usr/bin/convert "$tmp/base.png" -strip "$tmp/dated.jpg"
+et -DateTimeOriginal="2010:10:10 10:10:10" -OffsetTimeOriginal="-03:00" "$tmp/dated.jpg"
+heif-enc -q 10 -o "$out/libheif.heic" "$tmp/dated.jpg" >/dev/null
 heif-enc -A -q 10 -p chroma=422 -o "$out/photo.avif" "$tmp/base.png" >/dev/null
 et -DateTimeOriginal="2023:01:02 03:04:05" "$out/photo.avif"
 
