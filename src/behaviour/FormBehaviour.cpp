@@ -247,9 +247,8 @@ void FormBehaviour::StartButtonClick()
         const auto kinds = [chosen] { return chosen; };
         FailureBoxes boxes = failureBoxes();
         const auto report = [&boxes](const std::string& text) { boxes.report(text); };
-        std::vector<std::string> newDates;
-        for (int i = 0; i < m_rows.count(); ++i)
-            newDates.push_back(m_rows[i].newDate);
+        // Start changes no New date: the rows it will leave are counted before it.
+        const LeftRows left = leftWithoutDate();
         std::string journal;
         // The journal is kept and the failures not shown are listed even when a New date
         // ends the action after some files; then the action ends as that date asked.
@@ -264,7 +263,7 @@ void FormBehaviour::StartButtonClick()
         boxes.finish();
         if (failure)
             std::rethrow_exception(failure);
-        showLeftWithoutDate(newDates);
+        showLeftWithoutDate(left);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -111,8 +112,11 @@ class FormBehaviour : private ComponentSettings {
     RecodingInputs recodingInputs(const ComponentSettings& settings) const;
     void fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex);
     DateTimeValue shifted(DateTimeValue base) const;
-    // The box that tells how many files Start left without a date from their source.
-    void showLeftWithoutDate(const std::vector<std::string>& newDatesBefore);
+    // The rows whose New date says their source gave no date, counted by source (the
+    // files Start leaves), and the box that tells how many and why.
+    using LeftRows = std::array<int, filetimes::kBaseDateSources.size()>;
+    LeftRows leftWithoutDate() const;
+    void showLeftWithoutDate(const LeftRows& left);
 
     GuardedView m_view;
     PreviewRows& m_rows;

@@ -1,6 +1,5 @@
 #include "behaviour/FormBehaviour.h"
 
-#include <map>
 
 #include "core/ShiftAmount.h"
 
@@ -49,19 +48,24 @@ std::string LeftWithoutDateText(const std::vector<std::pair<std::string, int>>& 
     return text + ".";
 }
 
-void FormBehaviour::showLeftWithoutDate(const std::vector<std::string>& newDatesBefore)
+FormBehaviour::LeftRows FormBehaviour::leftWithoutDate() const
+{
+    LeftRows left{};
+    for (int i = 0; i < m_rows.count(); ++i)
+        if (const filetimes::BaseDateSource* source = filetimes::SourceWithoutDate(m_rows[i].newDate))
+            ++left[static_cast<size_t>(source->from)];
+    return left;
+}
+
+void FormBehaviour::showLeftWithoutDate(const LeftRows& left)
 {
     // In the order of the sources' table, each reason once.
-    std::map<size_t, int> counts;
-    for (const std::string& newDate : newDatesBefore)
-        if (const filetimes::BaseDateSource* source = filetimes::SourceWithoutDate(newDate))
-            ++counts[static_cast<size_t>(source->from)];
-    if (counts.empty())
-        return;
     std::vector<std::pair<std::string, int>> reasons;
-    for (const auto& [from, count] : counts)
-        reasons.emplace_back(filetimes::kBaseDateSources[from].noDate, count);
-    showBox(LeftWithoutDateText(reasons));
+    for (size_t from = 0; from < left.size(); ++from)
+        if (left[from] > 0)
+            reasons.emplace_back(filetimes::kBaseDateSources[from].noDate, left[from]);
+    if (!reasons.empty())
+        showBox(LeftWithoutDateText(reasons));
 }
 
 } // namespace kairon::behaviour

@@ -160,6 +160,11 @@ void RandomizeRowByRow(PreviewRows& rows, const RecodingInputs& inputs, RandomGe
         try {
             base = inputs.readBaseDate(rows.fileName(i));
         } catch (const NoBaseDate& none) {
+            // Its draws are skipped as a pass made ahead skips them, so that the rows after it
+            // get the same dates either way.
+            for (Component component : kComponents)
+                if (inputs.settings.setting(component).enabled)
+                    random.below(1);
             rows.setNewDate(i, none.text());
             continue;
         }

@@ -102,6 +102,30 @@ TEST_F(BaseDateSourcesTest, TheCheckedComponentsAndTheRandomSpreadWorkOnTheSourc
     EXPECT_EQ(NewDates(), (Texts{"2019/07/04 12:34:07", "no date taken", "2020/01/01 00:00:07"}));
 }
 
+TEST_F(BaseDateSourcesTest, TheRandomSpreadGivesTheSameDatesReadAheadOrRowByRow)
+{
+    view.chooseSource(BaseDateFrom::DateTaken);
+    view.checked[5] = true;
+    view.texts[5] = {"0", "59"};
+    behaviour.FormKeyPress(U'r');
+    const Texts rowByRow = NewDates();
+    ASSERT_EQ(rowByRow[1], "no date taken");
+
+    FakeEnvironment services;
+    services.year = 2024;
+    services.ahead = [](const PreviewRows& rows, const RowRecoder& make, const auto& use) {
+        for (int i = 0; i < rows.count(); ++i) {
+            const DateFields taken = i == 0 ? Fields(2019, 7, 4, 12, 34, 56) : Fields(2020, 1, 1);
+            std::string text = i == 1 ? "no date taken" : make(i, EncodeDateTime(taken));
+            use(i, text);
+        }
+    };
+    FormBehaviour ahead(view, rows, support::SlashFormat(), services);
+    view.form = &ahead;
+    ahead.FormKeyPress(U'r');
+    EXPECT_EQ(NewDates(), rowByRow);
+}
+
 TEST_F(BaseDateSourcesTest, AShiftMovesEveryBaseDateBeforeTheCheckedComponents)
 {
     const struct {
