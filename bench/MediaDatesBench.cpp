@@ -145,7 +145,8 @@ int PassOver(const PreviewRows& rows, filetimes::BaseDateFrom from, filetimes::K
     int dated = 0;
     filetimes::ReadBaseDatesAheadFrom(
         from, rows, [](int, DateTimeValue base) { return FormatPreviewDate(base, format); },
-        [&dated](int, std::string& text) { dated += text[0] != 'n'; }, kept);
+        [&dated](int, std::string& text) { dated += text[0] != 'n'; }, filetimes::PlatformCalls(),
+        kept);
     return dated;
 }
 

@@ -230,7 +230,7 @@ double StartFloorSeconds(const PreviewRows& shown, const WineFolder& folder, int
     const double seconds = Seconds([&] {
         filetimes::ApplyDates(
             rows, [] { return filetimes::TimeKinds{}; }, format, filetimes::CurrentYear(),
-            {folder.journals(), filetimes::CurrentTime()}, [&](const std::string&) { ++reports; });
+            {folder.journals(), filetimes::CurrentTime(), filetimes::CurrentDirectory()}, [&](const std::string&) { ++reports; });
     });
     const PreviewRow& last = rows[rows.count() - 1];
     *missed += last.oldDate != last.newDate;

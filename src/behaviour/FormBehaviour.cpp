@@ -89,8 +89,8 @@ void FormBehaviour::FormShow(const std::vector<std::string>& arguments,
         };
         // Asked once for the whole list (a system call per entry adds up at 100,000 files):
         // nothing in the program changes the current directory.
-        const std::string folder = m_environment.currentFolder();
-        const auto currentFolder = [&folder] { return folder; };
+        m_currentFolder = m_environment.currentFolder();
+        const auto currentFolder = [this] { return m_currentFolder; };
         const FileListBuild fileList = BuildFileList(
             DecodeListFile(*bytes, codePage), programPath, hasPreselect,
             hasPreselect ? arguments[1] : std::string(), currentFolder, m_environment.pathStyle());
@@ -254,7 +254,8 @@ void FormBehaviour::StartButtonClick()
         // ends the action after some files; then the action ends as that date asked.
         std::exception_ptr failure;
         try {
-            const filetimes::JournalPlace place{m_environment.stateFolder(), m_environment.now()};
+            const filetimes::JournalPlace place{m_environment.stateFolder(), m_environment.now(),
+                                                m_currentFolder};
             m_environment.applyDates(m_rows, kinds, m_format, place, report, &journal);
         } catch (...) {
             failure = std::current_exception();

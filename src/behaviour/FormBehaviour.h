@@ -134,6 +134,8 @@ class FormBehaviour : private ComponentSettings {
     int m_boxesOpen = 0;
     // The journals of the Starts made in this window and not yet taken back, oldest first.
     std::vector<std::string> m_journals;
+    // The current folder as the program started, which the FileList's names are relative to.
+    std::string m_currentFolder;
 };
 
 } // namespace kairon::behaviour

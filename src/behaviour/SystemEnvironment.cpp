@@ -6,7 +6,8 @@
 
 namespace kairon::behaviour {
 
-SystemEnvironment::SystemEnvironment(int argc, char** argv) : m_argc(argc), m_argv(argv)
+SystemEnvironment::SystemEnvironment(int argc, char** argv)
+    : m_argc(argc), m_argv(argv), m_system(filetimes::PlatformCalls())
 {
     filetimes::KeepFreedMemory();
 }
@@ -40,7 +41,7 @@ std::vector<std::string> SystemEnvironment::programArguments()
 
 std::string SystemEnvironment::currentFolder()
 {
-    return filetimes::CurrentDirectory();
+    return m_system.currentFolder();
 }
 
 FormatSettings SystemEnvironment::regionalFormatSettings()
@@ -56,7 +57,7 @@ bool SystemEnvironment::fileExists(const std::string& path)
 std::optional<std::string> SystemEnvironment::readListFile(const std::string& path,
                                                            std::string* error)
 {
-    return filetimes::ReadListFile(path, error);
+    return filetimes::ReadListFile(path, error, m_system);
 }
 
 std::string SystemEnvironment::systemCodePageText(std::string_view bytes)
@@ -78,7 +79,7 @@ void SystemEnvironment::readBaseDatesAhead(filetimes::BaseDateFrom from, const P
                                            const RowRecoder& make,
                                            const std::function<void(int, std::string&)>& use)
 {
-    filetimes::ReadBaseDatesAheadFrom(from, rows, make, use, m_kept.get());
+    filetimes::ReadBaseDatesAheadFrom(from, rows, make, use, m_system, m_kept.get());
 }
 
 filetimes::FilledRows SystemEnvironment::fillPreviewRows(const std::vector<std::string>& entries,
@@ -86,7 +87,7 @@ filetimes::FilledRows SystemEnvironment::fillPreviewRows(const std::vector<std::
                                                          const FormatSettings& format,
                                                          const filetimes::ReportFailure& report)
 {
-    return filetimes::FillPreviewRows(entries, preselectIndex, format, report);
+    return filetimes::FillPreviewRows(entries, preselectIndex, format, report, m_system);
 }
 
 void SystemEnvironment::applyDates(PreviewRows& rows,
@@ -95,20 +96,21 @@ void SystemEnvironment::applyDates(PreviewRows& rows,
                                    const filetimes::JournalPlace& place,
                                    const filetimes::ReportFailure& report, std::string* journalPath)
 {
-    filetimes::ApplyDates(rows, kinds, format, currentYear(), place, report, journalPath);
+    filetimes::ApplyDates(rows, kinds, format, currentYear(), place, report, journalPath,
+                          m_system);
 }
 
 std::optional<filetimes::TakeBackCounts>
 SystemEnvironment::takeBackJournal(const std::string& journal,
                                    const filetimes::ReportRestore& report, std::string* error)
 {
-    return filetimes::TakeBackJournal(journal, now(), report, error);
+    return filetimes::TakeBackJournal(journal, now(), report, error, m_system);
 }
 
 void SystemEnvironment::refreshOldDates(PreviewRows& rows, const FormatSettings& format,
                                         const filetimes::ReportFailure& report)
 {
-    filetimes::RefreshOldDates(rows, format, report);
+    filetimes::RefreshOldDates(rows, format, report, m_system);
 }
 
 bool SystemEnvironment::creationTimeLimited() const
@@ -123,7 +125,7 @@ int SystemEnvironment::currentYear()
 
 filetimes::ExactTime SystemEnvironment::now()
 {
-    return filetimes::CurrentTime();
+    return m_system.now();
 }
 
 uint32_t SystemEnvironment::randomSeed()
@@ -133,12 +135,12 @@ uint32_t SystemEnvironment::randomSeed()
 
 std::string SystemEnvironment::stateFolder()
 {
-    return filetimes::StateFolder();
+    return m_system.stateFolder();
 }
 
 void SystemEnvironment::pruneJournals(const std::string& folder, filetimes::ExactTime now)
 {
-    filetimes::PruneJournals(folder, now);
+    filetimes::PruneJournals(folder, now, m_system);
 }
 
 } // namespace kairon::behaviour

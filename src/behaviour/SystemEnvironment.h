@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "behaviour/Environment.h"
+#include "filetimes/SystemCalls.h"
 
 namespace kairon::behaviour {
 
@@ -50,6 +51,7 @@ class SystemEnvironment : public Environment {
   private:
     int m_argc;
     char** m_argv;
+    filetimes::SystemCalls& m_system;
     // The dates read once per file, for this window's passes (shared by a copy).
     std::shared_ptr<filetimes::KeptBaseDates> m_kept = std::make_shared<filetimes::KeptBaseDates>();
 };

@@ -56,11 +56,12 @@ DateTimeValue BaseDateValue(const BaseDateSource& source, const FileName& name,
 }
 
 // The folders of the rows' files, each held open for one batch over the rows.
-OpenFolders FoldersOf(const PreviewRows& rows)
+OpenFolders FoldersOf(const PreviewRows& rows, SystemCalls& system)
 {
-    return OpenFolders(static_cast<size_t>(rows.count()), [&rows](size_t i) -> const std::string& {
-        return rows.fileName(static_cast<int>(i));
-    });
+    return OpenFolders(
+        static_cast<size_t>(rows.count()),
+        [&rows](size_t i) -> const std::string& { return rows.fileName(static_cast<int>(i)); },
+        system);
 }
 
 } // namespace
@@ -139,12 +140,12 @@ template <class T> struct Made {
 
 void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
                             const std::function<void(int row, std::string& text)>& use,
-                            KeptBaseDates* kept)
+                            SystemCalls& system, KeptBaseDates* kept)
 {
     const BaseDateSource& source = SourceOf(from);
     const auto count = static_cast<size_t>(rows.count());
     std::vector<Made<std::string>> texts(count);
-    const OpenFolders folders = FoldersOf(rows);
+    const OpenFolders folders = FoldersOf(rows, system);
     ReadAheadInOrder(
         count, count > 0 ? rows.fileName(0) : std::string(),
         [&](size_t i) {
@@ -166,7 +167,8 @@ void ReadBaseDatesAhead(const PreviewRows& rows, const RowRecoder& make,
 }
 
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
-                           const FormatSettings& format, const ReportFailure& report)
+                           const FormatSettings& format, const ReportFailure& report,
+                           SystemCalls& system)
 {
     FilledRows filled;
     auto& rows = filled.rows;
@@ -181,11 +183,11 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
     std::vector<Read> reads(count);
     // Rows are collected last first: the rows made from entry preselectIndex to the end.
     int keptAtPreselect = -1;
-    const OpenFolders folders(count,
-                              [&entries](size_t k) -> const std::string& { return entries[k]; });
+    const OpenFolders folders(
+        count, [&entries](size_t k) -> const std::string& { return entries[k]; }, system);
     const auto read = [&](size_t j) {
         const size_t k = count - 1 - j;
-        const FileDate date = ReadFileDate(folders.file(k));
+        const FileDate date = system.readFileDate(folders.file(k), OpenFor::Read);
         reads[k].failure = date.failure;
         if (date.failure == ReadFailure::None)
             reads[k].text.make(
@@ -346,11 +348,11 @@ void OneEntryPerFile(StartPlan& plan)
 // (opening comes first): that row is Unopenable.
 StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
                     const std::function<TimeKinds()>& kinds, const FormatSettings& format,
-                    int currentYear, ExactTime now)
+                    int currentYear, const JournalPlace& place)
 {
     StartPlan plan;
-    plan.journal.started = now;
-    plan.journal.folder = CurrentDirectory();
+    plan.journal.started = place.now;
+    plan.journal.folder = place.currentFolder;
     const auto count = static_cast<size_t>(rows.count());
     const auto name = [&rows](size_t i) -> const std::string& {
         return rows.fileName(static_cast<int>(i));
@@ -383,8 +385,8 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
     std::vector<char> opens(unreadable.size());
     if (!unreadable.empty())
         ForEachFile(unreadable.size(), name(unreadable[0]), [&](size_t k) {
-            opens[k] = ReadFileDate(folders.file(unreadable[k]), OpenFor::Write).failure !=
-                       ReadFailure::Open;
+            opens[k] = folders.system().readFileDate(folders.file(unreadable[k]), OpenFor::Write)
+                           .failure != ReadFailure::Open;
         });
     size_t end = count;
     for (size_t k = 0; k < unreadable.size(); ++k) {
@@ -417,7 +419,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
         [&](size_t i) {
             RowPlan& row = plan.rows[i];
             if (row.step == RowStep::Write)
-                row.file = PlanFileWrite(folders.file(i), row.kinds);
+                row.file = folders.system().planFileWrite(folders.file(i), row.kinds);
         },
         [&](size_t i) {
             RowPlan& row = plan.rows[i];
@@ -444,11 +446,11 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
 // write itself learnt (its one read after writing, where the file system may round), or, for
 // a file that several rows name, a read once its last row is written. This is the one place
 // of Start that records them.
-void RecordStoredTimes(const FileName& name, const JournalEntry& entry, const StoredTimes* written,
-                       std::optional<ExactTimes>* stored)
+void RecordStoredTimes(SystemCalls& system, const FileName& name, const JournalEntry& entry,
+                       const StoredTimes* written, std::optional<ExactTimes>* stored)
 {
     *stored = written != nullptr ? std::optional(written->chosen)
-                                 : ReadExactTimes(name.whole(), entry.kinds);
+                                 : system.readExactTimes(name.whole(), entry.kinds, nullptr);
 }
 
 // What the write pass did: one result per row that alone names its file, and per shared
@@ -495,13 +497,13 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
         const auto record = [&](const StoredTimes* written) {
             if (row.entry >= 0) {
                 const auto k = static_cast<size_t>(row.entry);
-                RecordStoredTimes(folders.file(i), plan.journal.entries[k], written,
+                RecordStoredTimes(folders.system(), folders.file(i), plan.journal.entries[k], written,
                                   &(*recorded)[k]);
             }
         };
         if (row.sharedFile < 0) {
-            results.alone[i] =
-                WritePlannedTimes(folders.file(i), *row.file, row.kinds, &stored[i].emplace());
+            results.alone[i] = folders.system().writePlannedTimes(folders.file(i), *row.file,
+                                                                  row.kinds, &stored[i].emplace());
             if (results.alone[i] == WriteFailure::None)
                 record(&*stored[i]);
             return;
@@ -514,7 +516,7 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
         for (size_t k = 0; k < rowsOfFile.size(); ++k) {
             const RowPlan& at = plan.rows[rowsOfFile[k]];
             results.shared[file][k] =
-                WriteFileTimes(folders.file(rowsOfFile[k]), at.local, at.kinds);
+                folders.system().writeFileTimes(folders.file(rowsOfFile[k]), at.local, at.kinds);
         }
         const auto& written = results.shared[file];
         if (std::find(written.begin(), written.end(), WriteFailure::None) != written.end())
@@ -622,7 +624,8 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
                 return;
             }
             const FileDate date = written != nullptr ? RefreshedFileDate(folders.file(i), *written)
-                                                     : ReadFileDate(folders.file(i), openFor);
+                                                     : folders.system().readFileDate(
+                                                           folders.file(i), openFor);
             reads[i].failure = date.failure;
             if (date.failure != ReadFailure::None)
                 return;
@@ -646,14 +649,15 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
 // stored. Without it (a crash, a full disk) the take-back judges by what Start asked for.
 // Its text is made here; it is written and flushed on a thread of its own, which the
 // returned future waits for when it goes.
-std::future<void> RecordJournalEnd(const std::string& path, Journal& journal,
+std::future<void> RecordJournalEnd(SystemCalls& system, const std::string& path,
+                                   Journal& journal,
                                    std::vector<std::optional<ExactTimes>>& stored)
 {
     for (size_t k = 0; k < stored.size(); ++k)
         journal.entries[k].stored = std::move(stored[k]);
-    return std::async(std::launch::async, [path, text = FormatStoredTimes(journal)] {
+    return std::async(std::launch::async, [&system, path, text = FormatStoredTimes(journal)] {
         std::string ignored;
-        WriteStoredTimesText(path, text, &ignored);
+        WriteStoredTimesText(path, text, &ignored, system);
     });
 }
 
@@ -661,9 +665,9 @@ std::future<void> RecordJournalEnd(const std::string& path, Journal& journal,
 // on the normal path, else as the scope is left, and waited for as the scope is left.
 class JournalEnd {
   public:
-    JournalEnd(const std::optional<std::string>& path, Journal& journal,
+    JournalEnd(SystemCalls& system, const std::optional<std::string>& path, Journal& journal,
                std::vector<std::optional<ExactTimes>>& recorded)
-        : m_path(path), m_journal(journal), m_recorded(recorded)
+        : m_system(system), m_path(path), m_journal(journal), m_recorded(recorded)
     {
     }
     JournalEnd(const JournalEnd&) = delete;
@@ -682,10 +686,11 @@ class JournalEnd {
     void begin()
     {
         if (m_path && !m_ending.valid())
-            m_ending = RecordJournalEnd(*m_path, m_journal, m_recorded);
+            m_ending = RecordJournalEnd(m_system, *m_path, m_journal, m_recorded);
     }
 
   private:
+    SystemCalls& m_system;
     const std::optional<std::string>& m_path;
     Journal& m_journal;
     std::vector<std::optional<ExactTimes>>& m_recorded;
@@ -696,10 +701,10 @@ class JournalEnd {
 
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
-                const ReportFailure& report, std::string* journalPath)
+                const ReportFailure& report, std::string* journalPath, SystemCalls& system)
 {
-    const OpenFolders folders = FoldersOf(rows);
-    StartPlan plan = PlanStart(rows, folders, kinds, format, currentYear, place.now);
+    const OpenFolders folders = FoldersOf(rows, system);
+    StartPlan plan = PlanStart(rows, folders, kinds, format, currentYear, place);
     // A Start that will change no file needs no journal. The journal's text is made first;
     // it is written and flushed on a thread of its own while the pool makes the refresh's
     // texts. No file changes before it is on the disk.
@@ -708,7 +713,7 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
     std::future<std::optional<std::string>> writing;
     if (!plan.journal.entries.empty())
         writing = std::async(std::launch::async, [&, text = FormatJournal(plan.journal)] {
-            return WriteJournalText(place.folder, plan.journal.started, text, &error);
+            return WriteJournalText(place.folder, plan.journal.started, text, &error, system);
         });
     std::vector<ForeseenDate> foreseen = ForeseeOldDates(rows, plan, format);
     if (writing.valid()) {
@@ -721,16 +726,17 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
             *journalPath = *journal;
     }
     std::vector<std::optional<ExactTimes>> recorded(plan.journal.entries.size());
-    JournalEnd end(journal, plan.journal, recorded);
+    JournalEnd end(system, journal, plan.journal, recorded);
     const StoredAfterWrite stored = WritePlannedDates(rows, folders, plan, report, &recorded);
     // The companion goes to the disk while the rows are refreshed.
     end.begin();
     Refresh(rows, folders, OpenFor::Write, format, report, &stored, &foreseen);
 }
 
-void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report)
+void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
+                     SystemCalls& system)
 {
-    Refresh(rows, FoldersOf(rows), OpenFor::TimesOnly, format, report, nullptr, nullptr);
+    Refresh(rows, FoldersOf(rows, system), OpenFor::TimesOnly, format, report, nullptr, nullptr);
 }
 
 } // namespace kairon::filetimes

@@ -15,6 +15,7 @@
 #include "filetimes/BaseDateSource.h"
 #include "filetimes/FileTimes.h"
 #include "filetimes/Journal.h"
+#include "filetimes/SystemCalls.h"
 
 // The operations that join the file layer to the preview rows, the same on every platform.
 namespace kairon::filetimes {
@@ -62,6 +63,7 @@ DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName,
 // when the list is long enough.
 void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
                             const std::function<void(int row, std::string& text)>& use,
+                            SystemCalls& system = PlatformCalls(),
                             KeptBaseDates* kept = nullptr);
 
 // The two above from the last-write time (throwing EConvertError("Invalid argument to date
@@ -80,9 +82,11 @@ struct FilledRows {
 // entry to the first; each unreadable entry is reported (last first) and left out. The row
 // to select shows the entry at preselectIndex, or the next kept one, or the last row.
 FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
-                           const FormatSettings& format, const ReportFailure& report);
+                           const FormatSettings& format, const ReportFailure& report,
+                           SystemCalls& system = PlatformCalls());
 
-// Writes the journal of the Start into place.folder and flushes it; then writes every row's
+// Writes the journal of the Start into place.folder (its names relative to
+// place.currentFolder) and flushes it; then writes every row's
 // New date, as the rows show them when it is called, into the chosen times of its file (the
 // kinds are asked for each file, all before the first file changes), then refreshes the Old
 // dates from the files. *journalPath gets the journal's path as soon as it is written. A
@@ -92,12 +96,14 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
 // as it is, without a report.
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
-                const ReportFailure& report, std::string* journalPath = nullptr);
+                const ReportFailure& report, std::string* journalPath = nullptr,
+                SystemCalls& system = PlatformCalls());
 
 // Reads every file's last-write time again into its row's Old date, after a take-back: as it
 // stands, without asking to open the file (a file another program holds open without
 // sharing, whose times the take-back gave back, shows them). A file that fails keeps its text
 // and its row.
-void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report);
+void RefreshOldDates(PreviewRows& rows, const FormatSettings& format, const ReportFailure& report,
+                     SystemCalls& system = PlatformCalls());
 
 } // namespace kairon::filetimes

@@ -246,17 +246,8 @@ bool OnNetworkFileSystem(const std::string& name);
 // (links followed).
 bool FileExists(const std::string& path);
 
-// Reads a list file piece by piece up to the end of its text (its first NUL), so that what
-// follows the text is neither read nor kept; nullopt with CannotOpenText's message in
-// *error on failure.
-std::optional<std::string> ReadListFile(const std::string& path, std::string* error);
-
 // Text in the system's code page (a list file without a byte-order mark) as UTF-8.
 std::string SystemCodePageText(std::string_view bytes);
-
-// Creates a new file (never replacing one) with the content and flushes it and its folder
-// to the disk; false with CannotOpenText's or CannotWriteText's message in *error on failure.
-bool WriteNewFileDurably(const std::string& path, const std::string& content, std::string* error);
 
 // The folder of the user's program state for Kairon: $XDG_STATE_HOME/kairon, else
 // ~/.local/state/kairon, HOME being the password database's home folder when it is not

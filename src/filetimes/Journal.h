@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filetimes/FileTimes.h"
+#include "filetimes/SystemCalls.h"
 
 // The journal of a Start: before the write pass changes a file, what that file's written
 // times held and what Start writes into them, kept in the user's state folder so that the
@@ -40,6 +41,7 @@ struct Journal {
 struct JournalPlace {
     std::string folder;
     ExactTime now;
+    std::string currentFolder; // the folder the rows' names are relative to
 };
 
 // Folds a later entry for the same file into the first: every kind either writes, each
@@ -81,28 +83,31 @@ struct JournalFile {
 };
 
 // The journals of the folder, oldest first.
-std::vector<JournalFile> ListJournals(const std::string& folder);
+std::vector<JournalFile> ListJournals(const std::string& folder, SystemCalls& system = PlatformCalls());
 
 // How many files a journal names and which kinds it writes, read from its header alone.
 struct JournalSummary {
     int files = 0;
     TimeKinds kinds;
 };
-std::optional<JournalSummary> ReadJournalSummary(const std::string& path);
+std::optional<JournalSummary> ReadJournalSummary(const std::string& path,
+                                                 SystemCalls& system = PlatformCalls());
 
 // Writes the journal as a new file of the folder (made when missing) and flushes it to the
 // disk; its path, or nullopt with the reason in *error.
 std::optional<std::string> WriteJournal(const std::string& folder, const Journal& journal,
-                                        std::string* error);
+                                        std::string* error, SystemCalls& system = PlatformCalls());
 
 // The same for a journal's text made already (FormatJournal's), of a Start begun at started.
 std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
-                                            const std::string& text, std::string* error);
+                                            const std::string& text, std::string* error,
+                                            SystemCalls& system = PlatformCalls());
 
 // Writes the companion of the journal at path from its text (FormatStoredTimes's): the times
 // the file system stored for each file that Start wrote. False with the reason in *error
 // when it cannot be written; the journal then holds what Start asked for alone.
-bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error);
+bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error,
+                          SystemCalls& system = PlatformCalls());
 
 using EntryVisitor = std::function<void(size_t index, const JournalEntry& entry)>;
 
@@ -113,7 +118,8 @@ class JournalFileReader {
   public:
     // Reads the journal and its companion through once, keeping no entry; nullopt with the
     // reason in *error when the journal cannot be read or is damaged.
-    static std::optional<JournalFileReader> Open(const std::string& path, std::string* error);
+    static std::optional<JournalFileReader> Open(const std::string& path, std::string* error,
+                                                 SystemCalls& system = PlatformCalls());
 
     // When and where the Start ran, and whether it recorded its end; no entries.
     const Journal& header() const { return m_header; }
@@ -126,17 +132,19 @@ class JournalFileReader {
     bool forEach(const EntryVisitor& visit, std::string* error) const;
 
   private:
+    SystemCalls* m_system = nullptr;
     std::string m_path;
     Journal m_header;
     size_t m_files = 0, m_stored = 0;
 };
 
 // Marks a journal as taken back wholly or in part (a marker file beside it).
-bool MarkTakenBack(const std::string& path, TakenBack how, std::string* error);
-TakenBack TakenBackState(const std::string& path);
+bool MarkTakenBack(const std::string& path, TakenBack how, std::string* error,
+                   SystemCalls& system = PlatformCalls());
+TakenBack TakenBackState(const std::string& path, SystemCalls& system = PlatformCalls());
 
 // Removes the journals (with their markers and companions) that are neither among the
 // newest 100 nor younger than 30 days, and every marker or companion whose journal is gone.
-void PruneJournals(const std::string& folder, ExactTime now);
+void PruneJournals(const std::string& folder, ExactTime now, SystemCalls& system = PlatformCalls());
 
 } // namespace kairon::filetimes

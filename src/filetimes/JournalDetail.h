@@ -18,14 +18,16 @@ namespace kairon::filetimes {
 bool ParseStoredTimes(std::string_view text, Journal& journal);
 
 // Writes the companion of the journal at path (FormatStoredTimes's text of it).
-bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error);
+bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error,
+                      SystemCalls& system = PlatformCalls());
 
 // The whole journal at path (JournalFileReader's entries in memory); nullopt with the
 // reason in *error when it cannot be read or is damaged.
-std::optional<Journal> ReadJournal(const std::string& path, std::string* error);
+std::optional<Journal> ReadJournal(const std::string& path, std::string* error,
+                                   SystemCalls& system = PlatformCalls());
 
 // True when the journal at path is marked as taken back wholly.
-bool IsTakenBack(const std::string& path);
+bool IsTakenBack(const std::string& path, SystemCalls& system = PlatformCalls());
 
 namespace journal {
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <memory>
 
 #include "filetimes/JournalDetail.h"
 
@@ -14,25 +12,12 @@ namespace kairon::filetimes {
 namespace {
 
 using namespace journal;
-namespace fs = std::filesystem;
 
 constexpr std::string_view kExtension = ".journal";
 constexpr std::string_view kTakenBackSuffix = ".taken-back";
 constexpr std::string_view kPartlyTakenBackSuffix = ".partly-taken-back";
 // The companion: what the file system stored for each written file.
 constexpr std::string_view kStoredSuffix = ".stored";
-
-// Paths of the state folder are UTF-8 on every platform.
-fs::path PathOf(const std::string& utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // The journal's file name: its UTC start, "20240105T103012.123456789Z", and a counter
 // when that name is taken.
@@ -72,15 +57,14 @@ class LineFile {
   public:
     enum class Next { Line, End, Damaged };
 
-    explicit LineFile(const std::string& path)
+    // Only a plain file: a FIFO named as a journal would block the open.
+    LineFile(const std::string& path, SystemCalls& system)
     {
-        // Only a plain file: a FIFO named as a journal would block the open.
-        std::error_code failed;
-        if (fs::is_regular_file(PathOf(path), failed))
-            m_in.open(PathOf(path), std::ios::binary);
+        std::string ignored;
+        m_in = system.openForReading(path, &ignored);
     }
 
-    bool isOpen() const { return m_in.is_open(); }
+    bool isOpen() const { return m_in != nullptr; }
 
     // The next line, without its line break, in *line (valid until the next call).
     Next next(std::string_view* line, std::string* error)
@@ -99,28 +83,30 @@ class LineFile {
                 return Next::Damaged;
             }
             char piece[64 * 1024];
-            m_in.read(piece, sizeof piece);
-            const auto count = static_cast<size_t>(m_in.gcount());
+            std::string reason;
+            // A read that fails ends the file where it failed, as a cut-off file ends.
+            const auto count = std::max<ptrdiff_t>(m_in->read(piece, sizeof piece, &reason), 0);
             if (count == 0 && m_buffer.empty())
                 return Next::End;
             if (count == 0) {
                 *error = kNoLineBreak;
                 return Next::Damaged;
             }
-            m_buffer.append(piece, count);
+            m_buffer.append(piece, static_cast<size_t>(count));
         }
     }
 
   private:
-    std::ifstream m_in;
+    std::unique_ptr<ReadableFile> m_in;
     std::string m_buffer;
     size_t m_start = 0;
 };
 
 // ForEachLine over a file.
-template <class Take> bool ForEachFileLine(const std::string& path, Take&& take, std::string* error)
+template <class Take>
+bool ForEachFileLine(SystemCalls& system, const std::string& path, Take&& take, std::string* error)
 {
-    LineFile file(path);
+    LineFile file(path, system);
     if (!file.isOpen()) {
         *error = "Cannot open file \"" + path + "\".";
         return false;
@@ -144,7 +130,8 @@ template <class Take> bool ForEachFileLine(const std::string& path, Take&& take,
 // entry, in order.
 class StoredCursor {
   public:
-    StoredCursor(const std::string& path, size_t entries) : m_file(path), m_parser(entries)
+    StoredCursor(const std::string& path, size_t entries, SystemCalls& system)
+        : m_file(path, system), m_parser(entries)
     {
         advance();
         advance(); // past the header
@@ -179,18 +166,15 @@ class StoredCursor {
 
 } // namespace
 
-std::vector<JournalFile> ListJournals(const std::string& folder)
+std::vector<JournalFile> ListJournals(const std::string& folder, SystemCalls& system)
 {
     std::vector<JournalFile> journals;
-    std::error_code error;
-    for (fs::directory_iterator it(PathOf(folder), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = Utf8Of(it->path().filename());
-        const auto started = StartOfName(name);
-        if (!started || !it->is_regular_file(error))
+    for (const FolderEntry& entry : system.listFolder(folder)) {
+        const auto started = StartOfName(entry.name);
+        if (!started || !entry.plainFile)
             continue;
-        const std::string path = Utf8Of(it->path());
-        journals.push_back({path, *started, TakenBackState(path)});
+        const std::string path = InFolder(folder, entry.name);
+        journals.push_back({path, *started, TakenBackState(path, system)});
     }
     std::sort(journals.begin(), journals.end(), [](const JournalFile& a, const JournalFile& b) {
         if (a.started.seconds != b.started.seconds)
@@ -202,14 +186,14 @@ std::vector<JournalFile> ListJournals(const std::string& folder)
     return journals;
 }
 
-std::optional<JournalSummary> ReadJournalSummary(const std::string& path)
+std::optional<JournalSummary> ReadJournalSummary(const std::string& path, SystemCalls& system)
 {
     JournalSummary summary;
     size_t line = 0;
     bool whole = false;
     std::string ignored;
     ForEachFileLine(
-        path,
+        system, path,
         [&](std::string_view text) {
             std::string_view value;
             ++line;
@@ -227,23 +211,22 @@ std::optional<JournalSummary> ReadJournalSummary(const std::string& path)
 }
 
 std::optional<std::string> WriteJournal(const std::string& folder, const Journal& journal,
-                                        std::string* error)
+                                        std::string* error, SystemCalls& system)
 {
-    return WriteJournalText(folder, journal.started, FormatJournal(journal), error);
+    return WriteJournalText(folder, journal.started, FormatJournal(journal), error, system);
 }
 
 std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
-                                            const std::string& text, std::string* error)
+                                            const std::string& text, std::string* error,
+                                            SystemCalls& system)
 {
     if (folder.empty()) {
         *error = "There is no folder for the program's state (no home folder).";
         return std::nullopt;
     }
-    std::error_code made;
-    if (fs::create_directories(PathOf(folder), made) && !made)
-        fs::permissions(PathOf(folder), fs::perms::owner_all, made);
-    if (made) {
-        *error = "Cannot make the folder \"" + folder + "\". " + made.message();
+    std::string reason;
+    if (!system.makeFolder(folder, &reason)) {
+        *error = "Cannot make the folder \"" + folder + "\". " + reason;
         return std::nullopt;
     }
     const std::string stamp = StampOf(started);
@@ -251,11 +234,10 @@ std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime
     for (int counter = 0; counter < 100; ++counter) {
         const std::string name =
             stamp + (counter == 0 ? "" : "-" + std::to_string(counter)) + std::string(kExtension);
-        const std::string path = Utf8Of(PathOf(folder) / PathOf(name));
-        std::error_code ignored;
-        if (fs::exists(PathOf(path), ignored))
+        const std::string path = InFolder(folder, name);
+        if (system.exists(path))
             continue;
-        if (!WriteNewFileDurably(path, text, error))
+        if (!WriteNewFileDurably(path, text, error, system))
             return std::nullopt;
         return path;
     }
@@ -263,27 +245,30 @@ std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime
     return std::nullopt;
 }
 
-bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error)
+bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error,
+                      SystemCalls& system)
 {
-    return WriteStoredTimesText(path, FormatStoredTimes(journal), error);
+    return WriteStoredTimesText(path, FormatStoredTimes(journal), error, system);
 }
 
-bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error)
+bool WriteStoredTimesText(const std::string& path, const std::string& text, std::string* error,
+                          SystemCalls& system)
 {
-    return WriteNewFileDurably(path + std::string(kStoredSuffix), text, error);
+    return WriteNewFileDurably(path + std::string(kStoredSuffix), text, error, system);
 }
 
 std::optional<JournalFileReader> JournalFileReader::Open(const std::string& path,
-                                                         std::string* error)
+                                                         std::string* error, SystemCalls& system)
 {
     JournalParser parser(error, [](size_t, JournalEntry&&) {});
     if (!ForEachFileLine(
-            path, [&](std::string_view line) { return parser.take(line); }, error))
+            system, path, [&](std::string_view line) { return parser.take(line); }, error))
         return std::nullopt;
     auto header = parser.finish();
     if (!header)
         return std::nullopt;
     JournalFileReader reader;
+    reader.m_system = &system;
     reader.m_path = path;
     reader.m_files = parser.files();
     // A companion cut off by a crash is no record: the journal stands alone then.
@@ -295,7 +280,8 @@ std::optional<JournalFileReader> JournalFileReader::Open(const std::string& path
         return stored.take(line, &entry, &times);
     };
     header->complete =
-        ForEachFileLine(path + std::string(kStoredSuffix), take, &ignored) && stored.whole();
+        ForEachFileLine(system, path + std::string(kStoredSuffix), take, &ignored) &&
+        stored.whole();
     reader.m_stored = header->complete ? stored.files() : 0;
     reader.m_header = std::move(*header);
     return reader;
@@ -305,20 +291,22 @@ bool JournalFileReader::forEach(const EntryVisitor& visit, std::string* error) c
 {
     std::optional<StoredCursor> stored;
     if (m_header.complete)
-        stored.emplace(m_path + std::string(kStoredSuffix), m_files);
+        stored.emplace(m_path + std::string(kStoredSuffix), m_files, *m_system);
     JournalParser parser(error, [&](size_t index, JournalEntry&& entry) {
         if (stored)
             entry.stored = stored->timesOf(index);
         visit(index, entry);
     });
     return ForEachFileLine(
-               m_path, [&](std::string_view line) { return parser.take(line); }, error) &&
+               *m_system, m_path, [&](std::string_view line) { return parser.take(line); },
+               error) &&
            parser.finish().has_value();
 }
 
-std::optional<Journal> ReadJournal(const std::string& path, std::string* error)
+std::optional<Journal> ReadJournal(const std::string& path, std::string* error,
+                                   SystemCalls& system)
 {
-    const auto reader = JournalFileReader::Open(path, error);
+    const auto reader = JournalFileReader::Open(path, error, system);
     if (!reader)
         return std::nullopt;
     Journal journal = reader->header();
@@ -329,78 +317,73 @@ std::optional<Journal> ReadJournal(const std::string& path, std::string* error)
     return journal;
 }
 
-bool MarkTakenBack(const std::string& path, TakenBack how, std::string* error)
+bool MarkTakenBack(const std::string& path, TakenBack how, std::string* error,
+                   SystemCalls& system)
 {
-    std::error_code ignored;
-    const TakenBack now = TakenBackState(path);
+    const TakenBack now = TakenBackState(path, system);
     if (now == how || now == TakenBack::Wholly || how == TakenBack::No)
         return true;
     const std::string_view suffix =
         how == TakenBack::Wholly ? kTakenBackSuffix : kPartlyTakenBackSuffix;
-    if (!WriteNewFileDurably(path + std::string(suffix), "", error))
+    if (!WriteNewFileDurably(path + std::string(suffix), "", error, system))
         return false;
     if (how == TakenBack::Wholly)
-        fs::remove(PathOf(path + std::string(kPartlyTakenBackSuffix)), ignored);
+        system.removeFile(path + std::string(kPartlyTakenBackSuffix));
     return true;
 }
 
-TakenBack TakenBackState(const std::string& path)
+TakenBack TakenBackState(const std::string& path, SystemCalls& system)
 {
-    std::error_code ignored;
-    if (fs::exists(PathOf(path + std::string(kTakenBackSuffix)), ignored))
+    if (system.exists(path + std::string(kTakenBackSuffix)))
         return TakenBack::Wholly;
-    if (fs::exists(PathOf(path + std::string(kPartlyTakenBackSuffix)), ignored))
+    if (system.exists(path + std::string(kPartlyTakenBackSuffix)))
         return TakenBack::Partly;
     return TakenBack::No;
 }
 
-bool IsTakenBack(const std::string& path)
+bool IsTakenBack(const std::string& path, SystemCalls& system)
 {
-    return TakenBackState(path) == TakenBack::Wholly;
+    return TakenBackState(path, system) == TakenBack::Wholly;
 }
 
 namespace {
 
 // Removes a journal with everything beside it that belongs to it.
-void RemoveJournal(const std::string& path)
+void RemoveJournal(const std::string& path, SystemCalls& system)
 {
-    std::error_code ignored;
     for (const auto suffix : {kTakenBackSuffix, kPartlyTakenBackSuffix, kStoredSuffix})
-        fs::remove(PathOf(path + std::string(suffix)), ignored);
-    fs::remove(PathOf(path), ignored);
+        system.removeFile(path + std::string(suffix));
+    system.removeFile(path);
 }
 
 // Removes the markers and companions whose journal is gone (removed by hand, say).
-void PruneOrphans(const std::string& folder)
+void PruneOrphans(const std::string& folder, SystemCalls& system)
 {
-    std::error_code error;
-    std::vector<fs::path> orphans;
-    for (fs::directory_iterator it(PathOf(folder), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = Utf8Of(it->path().filename());
+    std::vector<std::string> orphans;
+    for (const FolderEntry& entry : system.listFolder(folder)) {
+        const std::string& name = entry.name;
         for (const auto suffix : {kTakenBackSuffix, kPartlyTakenBackSuffix, kStoredSuffix}) {
             const std::string journal = name.substr(0, name.size() - suffix.size());
-            std::error_code ignored;
             if (name.ends_with(suffix) && StartOfName(journal) &&
-                !fs::exists(it->path().parent_path() / PathOf(journal), ignored))
-                orphans.push_back(it->path());
+                !system.exists(InFolder(folder, journal)))
+                orphans.push_back(InFolder(folder, name));
         }
     }
     for (const auto& orphan : orphans)
-        fs::remove(orphan, error);
+        system.removeFile(orphan);
 }
 
 } // namespace
 
-void PruneJournals(const std::string& folder, ExactTime now)
+void PruneJournals(const std::string& folder, ExactTime now, SystemCalls& system)
 {
     constexpr size_t kKeptNewest = 100;
     constexpr int64_t kKeptSeconds = 30 * 24 * 60 * 60;
-    const auto journals = ListJournals(folder);
+    const auto journals = ListJournals(folder, system);
     for (size_t i = 0; i + kKeptNewest < journals.size(); ++i)
         if (now.seconds - journals[i].started.seconds >= kKeptSeconds)
-            RemoveJournal(journals[i].path);
-    PruneOrphans(folder);
+            RemoveJournal(journals[i].path, system);
+    PruneOrphans(folder, system);
 }
 
 } // namespace kairon::filetimes

@@ -5,8 +5,9 @@
 
 namespace kairon::filetimes {
 
-OpenFolders::OpenFolders(size_t count, const std::function<const std::string&(size_t)>& name)
-    : m_name(name), m_folderOf(count), m_ownAt(count)
+OpenFolders::OpenFolders(size_t count, const std::function<const std::string&(size_t)>& name,
+                         SystemCalls& system)
+    : m_system(system), m_name(name), m_folderOf(count), m_ownAt(count)
 {
     const char* separators = kPathStyle == PathStyle::Windows ? "\\/" : "/";
     // The folders by their text, a view into the first name that has it; the names of a
@@ -29,7 +30,7 @@ OpenFolders::OpenFolders(size_t count, const std::function<const std::string&(si
             const auto [at, added] =
                 known.try_emplace(folder, static_cast<uint32_t>(m_folders.size()));
             if (added) {
-                m_folders.push_back(OpenFolderOf(std::string(folder)));
+                m_folders.push_back(m_system.openFolder(std::string(folder)));
                 if (!folder.empty()) {
                     m_volumes.push_back(std::make_unique<FolderVolume>());
                     m_volumes.back()->folder = folder;
@@ -48,7 +49,7 @@ OpenFolders::OpenFolders(size_t count, const std::function<const std::string&(si
 OpenFolders::~OpenFolders()
 {
     for (const OpenFolder& folder : m_folders)
-        CloseFolder(folder.handle);
+        m_system.closeFolder(folder.handle);
 }
 
 FileName OpenFolders::file(size_t i) const

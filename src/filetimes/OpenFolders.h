@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filetimes/FileTimes.h"
+#include "filetimes/SystemCalls.h"
 
 namespace kairon::filetimes {
 
@@ -18,15 +19,19 @@ namespace kairon::filetimes {
 class OpenFolders {
   public:
     // Opens the folder of each of the `count` names name(0), ..., name(count - 1).
-    OpenFolders(size_t count, const std::function<const std::string&(size_t)>& name);
+    OpenFolders(size_t count, const std::function<const std::string&(size_t)>& name,
+                SystemCalls& system = PlatformCalls());
     ~OpenFolders();
     OpenFolders(const OpenFolders&) = delete;
     OpenFolders& operator=(const OpenFolders&) = delete;
 
     // File i of the batch, as the file layer's calls take it.
     FileName file(size_t i) const;
+    // The system whose calls the batch's files are handed to.
+    SystemCalls& system() const { return m_system; }
 
   private:
+    SystemCalls& m_system;
     std::function<const std::string&(size_t)> m_name;
     std::vector<OpenFolder> m_folders;
     std::vector<std::unique_ptr<FolderVolume>> m_volumes; // per folder but the current one

@@ -127,8 +127,8 @@ struct FilesNamedTwice {
 
 // Asks each entry's file for its identity (an entry passed over, or whose file cannot be
 // opened, has none and stands alone) and folds the entries of one file together.
-bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesNamedTwice* twice,
-                         TimeKinds* kinds, std::string* error)
+bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachEntry& each,
+                         FilesNamedTwice* twice, TimeKinds* kinds, std::string* error)
 {
     std::vector<FileIdentity> identities;
     // The files are asked in batches, each with its folders opened once.
@@ -136,10 +136,10 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
     std::vector<std::string> names;
     std::vector<size_t> named;
     const auto ask = [&] {
-        const OpenFolders folders(names.size(),
-                                  [&names](size_t j) -> const std::string& { return names[j]; });
+        const OpenFolders folders(
+            names.size(), [&names](size_t j) -> const std::string& { return names[j]; }, system);
         for (size_t j = 0; j < names.size(); ++j)
-            ReadExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]]);
+            system.readExactTimes(folders.file(j), TimeKinds::None(), &identities[named[j]]);
         names.clear();
         named.clear();
     };
@@ -191,11 +191,12 @@ bool FindFilesNamedTwice(const Journal& header, const EachEntry& each, FilesName
 } // namespace
 
 bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
-                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error)
+                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error,
+                 SystemCalls& system)
 {
     FilesNamedTwice twice;
     TimeKinds kinds = TimeKinds::None();
-    if (!FindFilesNamedTwice(header, each, &twice, &kinds, error))
+    if (!FindFilesNamedTwice(system, header, each, &twice, &kinds, error))
         return false;
     return each(
         [&](size_t i, const JournalEntry& listed) {
@@ -204,7 +205,7 @@ bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClo
             const auto merged = twice.merged.find(i);
             TakeBackFile file{merged != twice.merged.end() ? merged->second : listed,
                               FullName(header, listed), {}};
-            const auto held = ReadExactTimes(file.fullName, kinds);
+            const auto held = system.readExactTimes(file.fullName, kinds, nullptr);
             file.judgement = held ? JudgeRestore(file.entry, *held, clock)
                                   : RestoreJudgement{RestoreStep::Open, {}, {}};
             visit(file);
@@ -215,13 +216,13 @@ bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClo
 namespace {
 
 // Gives one file back the earlier times of the kinds its judgement gives back.
-RestoreFailure GiveBack(const TakeBackFile& file)
+RestoreFailure GiveBack(const TakeBackFile& file, SystemCalls& system)
 {
     ExactTimes times;
     for (const auto& row : kTimeKinds)
         if (file.judgement.giveBack[row.kind])
             times[row.kind] = file.entry.before[row.kind];
-    switch (WriteExactTimes(file.fullName, times)) {
+    switch (system.writeExactTimes(file.fullName, times)) {
     case WriteFailure::None:
         return RestoreFailure::None;
     case WriteFailure::Open:
@@ -237,7 +238,8 @@ RestoreFailure GiveBack(const TakeBackFile& file)
 namespace {
 
 // Gives back, file after file, what each can get back, and reports the others.
-void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportRestore& report)
+void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportRestore& report,
+                 SystemCalls& system)
 {
     const RestoreJudgement& judgement = file.judgement;
     RestoreReport failure{RestoreFailure::None, judgement.changed};
@@ -251,7 +253,7 @@ void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportR
     case RestoreStep::Restore:
     case RestoreStep::ChangedSince:
         if (judgement.giveBack != TimeKinds::None())
-            failure.failure = GiveBack(file);
+            failure.failure = GiveBack(file, system);
         if (failure.failure == RestoreFailure::None && judgement.step == RestoreStep::Restore) {
             ++counts.restored;
             return;
@@ -265,12 +267,14 @@ void TakeBackOne(const TakeBackFile& file, TakeBackCounts& counts, const ReportR
 
 std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachEntry& each,
                                               const TakeBackClock& clock,
-                                              const ReportRestore& report, std::string* error)
+                                              const ReportRestore& report, std::string* error,
+                                              SystemCalls& system)
 {
     TakeBackCounts counts;
     const bool read = LookAtFiles(
-        header, each, clock, [&](const TakeBackFile& file) { TakeBackOne(file, counts, report); },
-        error);
+        header, each, clock,
+        [&](const TakeBackFile& file) { TakeBackOne(file, counts, report, system); }, error,
+        system);
     if (!read)
         return std::nullopt;
     return counts;
@@ -279,10 +283,10 @@ std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachE
 } // namespace
 
 TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
-                             const ReportRestore& report)
+                             const ReportRestore& report, SystemCalls& system)
 {
     std::string ignored;
-    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored)
+    return TakeBackEntries(journal, EntriesOf(journal), clock, report, &ignored, system)
         .value_or(TakeBackCounts{});
 }
 
@@ -292,9 +296,10 @@ bool ChangedNothing(const JournalFileReader& journal)
 }
 
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
-                                              const ReportRestore& report, std::string* error)
+                                              const ReportRestore& report, std::string* error,
+                                              SystemCalls& system)
 {
-    const auto journal = JournalFileReader::Open(path, error);
+    const auto journal = JournalFileReader::Open(path, error, system);
     if (!journal)
         return std::nullopt;
     const auto counts = TakeBackEntries(
@@ -302,11 +307,12 @@ std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime
         [&](const EntryVisitor& visit, std::string* failed) {
             return journal->forEach(visit, failed);
         },
-        {journal->header().started, now}, report, error);
+        {journal->header().started, now}, report, error, system);
     if (!counts)
         return std::nullopt;
     error->clear();
-    MarkTakenBack(path, counts->failed == 0 ? TakenBack::Wholly : TakenBack::Partly, error);
+    MarkTakenBack(path, counts->failed == 0 ? TakenBack::Wholly : TakenBack::Partly, error,
+                  system);
     return counts;
 }
 

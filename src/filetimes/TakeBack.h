@@ -78,7 +78,8 @@ EachEntry EntriesOf(const Journal& journal);
 // its times back) is left out. Holds a file's identity for each entry, not the entries.
 // False with the reason in *error when the entries cannot be read.
 bool LookAtFiles(const Journal& header, const EachEntry& each, const TakeBackClock& clock,
-                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error);
+                 const std::function<void(const TakeBackFile& file)>& visit, std::string* error,
+                 SystemCalls& system = PlatformCalls());
 
 // Shows one file that was not given back all its times: the entry (with its FileList name)
 // and the file's full path.
@@ -95,7 +96,7 @@ struct TakeBackCounts {
 // Takes back the Start of the journal, file after file in its order; every file that was
 // not given back all its times is reported and the work goes on with the next.
 TakeBackCounts TakeBackStart(const Journal& journal, const TakeBackClock& clock,
-                             const ReportRestore& report);
+                             const ReportRestore& report, SystemCalls& system = PlatformCalls());
 
 // True when the journal's Start recorded that it changed no file: nothing to take back.
 bool ChangedNothing(const JournalFileReader& journal);
@@ -107,6 +108,7 @@ bool ChangedNothing(const JournalFileReader& journal);
 // returned; otherwise *error is left empty. now is the clock as the take-back begins: a read
 // since Start moved a last access to before it.
 std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime now,
-                                              const ReportRestore& report, std::string* error);
+                                              const ReportRestore& report, std::string* error,
+                                              SystemCalls& system = PlatformCalls());
 
 } // namespace kairon::filetimes

@@ -1,8 +1,7 @@
 #include "filetimes/FileTimes.h"
 #include "filetimes/FileTimeRules.h"
+#include "filetimes/PlatformFunctions.h"
 #include "filetimes/SystemTexts.h"
-
-#include "core/ListFile.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -398,27 +397,30 @@ std::string AbsolutePath(const std::string& path)
     return (std::filesystem::path(CurrentDirectory()) / path).lexically_normal().string();
 }
 
-// Reads an open list file to the end of its text; false with errno set on a read error.
-bool ReadListText(int fd, std::string* content)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            return true;
-        if (count < 0 && errno != EINTR)
-            return false;
-        if (count <= 0)
-            continue;
-        const size_t scanned = content->size();
-        content->append(buffer, static_cast<size_t>(count));
-        const size_t end = ListTextEnd(*content, scanned);
-        if (end != std::string::npos) {
-            content->resize(end);
-            return true;
+// A plain file open for reading.
+class PosixReadableFile : public ReadableFile {
+  public:
+    explicit PosixReadableFile(int fd) : m_fd(fd) {}
+    ~PosixReadableFile() override { close(m_fd); }
+    PosixReadableFile(const PosixReadableFile&) = delete;
+    PosixReadableFile& operator=(const PosixReadableFile&) = delete;
+
+    ptrdiff_t read(char* buffer, size_t size, std::string* error) override
+    {
+        for (;;) {
+            const ssize_t count = ::read(m_fd, buffer, size);
+            if (count >= 0)
+                return count;
+            if (errno != EINTR) {
+                *error = PosixErrorText(errno);
+                return -1;
+            }
         }
     }
-}
+
+  private:
+    int m_fd;
+};
 
 struct LocaleDeleter {
     void operator()(locale_t locale) const { freelocale(locale); }
@@ -668,25 +670,22 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> ReadListFile(const std::string& path, std::string* error)
+std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, std::string* error)
 {
-    // Non-blocking, so that a FIFO named as the list file cannot hang the program.
+    // Non-blocking, so that a FIFO named as the file cannot hang the program.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        *error = CannotOpenText(AbsolutePath(path), PosixErrorText(errno));
-        return std::nullopt;
+        *error = PosixErrorText(errno);
+        return nullptr;
     }
+    auto file = std::make_unique<PosixReadableFile>(fd);
     struct stat info;
-    int failure = fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
-    std::string content;
-    if (failure == 0 && !ReadListText(fd, &content))
-        failure = errno;
-    close(fd);
+    const int failure = fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
     if (failure != 0) {
-        *error = CannotOpenText(AbsolutePath(path), PosixErrorText(failure));
-        return std::nullopt;
+        *error = PosixErrorText(failure);
+        return nullptr;
     }
-    return content;
+    return file;
 }
 
 std::string SystemCodePageText(std::string_view bytes)
@@ -695,12 +694,12 @@ std::string SystemCodePageText(std::string_view bytes)
     return std::string(bytes);
 }
 
-bool WriteNewFileDurably(const std::string& path, const std::string& content, std::string* error)
+NewFile WriteNewFile(const std::string& path, const std::string& content, std::string* error)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *error = CannotOpenText(AbsolutePath(path), PosixErrorText(errno));
-        return false;
+        *error = PosixErrorText(errno);
+        return NewFile::NotCreated;
     }
     int failure = 0;
     for (size_t done = 0; failure == 0 && done < content.size();) {
@@ -715,9 +714,8 @@ bool WriteNewFileDurably(const std::string& path, const std::string& content, st
     if (close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure != 0) {
-        unlink(path.c_str());
-        *error = CannotWriteText(AbsolutePath(path), PosixErrorText(failure));
-        return false;
+        *error = PosixErrorText(failure);
+        return NewFile::NotWritten;
     }
     // The new name itself lives in the folder, which is flushed too.
     const std::string folder = std::filesystem::path(AbsolutePath(path)).parent_path().string();
@@ -726,7 +724,12 @@ bool WriteNewFileDurably(const std::string& path, const std::string& content, st
         fsync(folderFd);
         close(folderFd);
     }
-    return true;
+    return NewFile::Written;
+}
+
+std::string FullPath(const std::string& path)
+{
+    return AbsolutePath(path);
 }
 
 std::string StateFolder()

@@ -9,11 +9,11 @@
 
 #include "filetimes/FileTimes.h"
 #include "filetimes/FileTimeRules.h"
+#include "filetimes/PlatformFunctions.h"
 #include "filetimes/SystemTexts.h"
 #include "filetimes/WideText.h"
 
 #include "core/CommandLine.h"
-#include "core/ListFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -321,12 +321,6 @@ bool FoundAsFile(const std::string& path)
     return SearchedWriteTime(path, &attributes, &write) && !IsFolder(attributes);
 }
 
-std::string FullPath(const std::string& path)
-{
-    const std::wstring full = FullWidePath(Wide(path));
-    return Utf8(full);
-}
-
 // The chosen times of an open file, as they are, so that a failure can put them back.
 struct FileTimes {
     FILETIME creation, lastAccess, lastWrite;
@@ -375,25 +369,25 @@ bool SetTimesHeld(HANDLE file, const FILETIME& utc, TimeKinds kinds, const FileT
     return false;
 }
 
-// Reads an open list file to the end of its text; false on a read error.
-bool ReadListText(HANDLE file, std::string* content)
-{
-    char buffer[65536];
-    for (;;) {
+// A file open for reading.
+class Win32ReadableFile : public ReadableFile {
+  public:
+    explicit Win32ReadableFile(HANDLE file) : m_file(file) {}
+
+    ptrdiff_t read(char* buffer, size_t size, std::string* error) override
+    {
         DWORD count = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr))
-            return false;
-        if (count == 0)
-            return true;
-        const size_t scanned = content->size();
-        content->append(buffer, count);
-        const size_t end = ListTextEnd(*content, scanned);
-        if (end != std::string::npos) {
-            content->resize(end);
-            return true;
+        const DWORD asked = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        if (!ReadFile(m_file.get(), buffer, asked, &count, nullptr)) {
+            *error = WindowsErrorText(GetLastError());
+            return -1;
         }
+        return static_cast<ptrdiff_t>(count);
     }
-}
+
+  private:
+    FileHandle m_file;
+};
 
 // A text of the named locale (nullptr: the user's).
 std::string LocaleText(const wchar_t* locale, LCTYPE type)
@@ -682,16 +676,14 @@ bool FileExists(const std::string& path)
     return FoundAsFile(path);
 }
 
-std::optional<std::string> ReadListFile(const std::string& path, std::string* error)
+std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, std::string* error)
 {
-    const FileHandle file(OpenExisting(path, GENERIC_READ, FILE_SHARE_READ));
-    std::string content;
-    if (!file.valid() || !ReadListText(file.get(), &content)) {
-        const DWORD failure = GetLastError();
-        *error = CannotOpenText(FullPath(path), WindowsErrorText(failure));
-        return std::nullopt;
+    FileHandle file(OpenExisting(path, GENERIC_READ, FILE_SHARE_READ));
+    if (!file.valid()) {
+        *error = WindowsErrorText(GetLastError());
+        return nullptr;
     }
-    return content;
+    return std::make_unique<Win32ReadableFile>(file.release());
 }
 
 std::string SystemCodePageText(std::string_view bytes)
@@ -717,32 +709,36 @@ std::string SystemCodePageText(std::string_view bytes)
     return utf8;
 }
 
-bool WriteNewFileDurably(const std::string& path, const std::string& content, std::string* error)
+NewFile WriteNewFile(const std::string& path, const std::string& content, std::string* error)
 {
     const std::wstring wide = Wide(path);
-    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = CannotOpenText(FullPath(path), WindowsErrorText(GetLastError()));
-        return false;
+    const FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        *error = WindowsErrorText(GetLastError());
+        return NewFile::NotCreated;
     }
     DWORD failure = 0;
     for (size_t done = 0; failure == 0 && done < content.size();) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1u << 30));
         DWORD count = 0;
-        if (!WriteFile(file, content.data() + done, chunk, &count, nullptr))
+        if (!WriteFile(file.get(), content.data() + done, chunk, &count, nullptr))
             failure = GetLastError();
         done += count;
     }
-    if (failure == 0 && !FlushFileBuffers(file))
+    if (failure == 0 && !FlushFileBuffers(file.get()))
         failure = GetLastError();
-    CloseHandle(file);
     if (failure != 0) {
-        DeleteFileW(wide.c_str());
-        *error = CannotWriteText(FullPath(path), WindowsErrorText(failure));
-        return false;
+        *error = WindowsErrorText(failure);
+        return NewFile::NotWritten;
     }
-    return true;
+    return NewFile::Written;
+}
+
+std::string FullPath(const std::string& path)
+{
+    const std::wstring full = FullWidePath(Wide(path));
+    return Utf8(full);
 }
 
 std::string StateFolder()

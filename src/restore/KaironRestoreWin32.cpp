@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "filetimes/FileTimes.h"
+#include "filetimes/SystemCalls.h"
 #include "restore/ConsoleStream.h"
 #include "restore/RestoreCommand.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char* argv[])
     kairon::restore::ConsoleStreamBuf outText(GetStdHandle(STD_OUTPUT_HANDLE));
     kairon::restore::ConsoleStreamBuf errText(GetStdHandle(STD_ERROR_HANDLE));
     std::ostream out(&outText), err(&errText);
+    kairon::filetimes::SystemCalls& system = kairon::filetimes::PlatformCalls();
     return kairon::restore::RunRestore(kairon::filetimes::ProgramArguments(argc, argv),
-                                       kairon::filetimes::StateFolder(),
-                                       kairon::filetimes::CurrentTime(), out, err);
+                                       system.stateFolder(), system.now(), out, err, system);
 }

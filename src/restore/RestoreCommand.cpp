@@ -88,16 +88,16 @@ const char* TakenBackText(TakenBack takenBack)
     return "not taken back";
 }
 
-int ListAll(const std::string& folder, std::ostream& out)
+int ListAll(SystemCalls& system, const std::string& folder, std::ostream& out)
 {
-    const auto journals = ListJournals(folder);
+    const auto journals = ListJournals(folder, system);
     if (journals.empty()) {
         out << "No journals in " << OneLine(folder) << ".\n";
         return 0;
     }
     out << "Journals in " << OneLine(folder) << ", oldest first:\n";
     for (const auto& journal : journals) {
-        const auto summary = ReadJournalSummary(journal.path);
+        const auto summary = ReadJournalSummary(journal.path, system);
         out << FileName(journal.path) << "  " << WhenText(journal.started) << "  ";
         if (summary)
             out << summary->files << (summary->files == 1 ? " file  " : " files  ")
@@ -111,10 +111,10 @@ int ListAll(const std::string& folder, std::ostream& out)
 
 // Whether `last` takes the journal: not one whose Start changed no file, nor one that cannot
 // be read (cut off by a crash, say); each of those is named with a line saying why.
-bool WorthTakingBack(const JournalFile& journal, std::ostream& out)
+bool WorthTakingBack(SystemCalls& system, const JournalFile& journal, std::ostream& out)
 {
     std::string error;
-    const auto read = JournalFileReader::Open(journal.path, &error);
+    const auto read = JournalFileReader::Open(journal.path, &error, system);
     if (read && !ChangedNothing(*read))
         return true;
     out << "Skipped " << OneLine(FileName(journal.path)) << ": "
@@ -123,15 +123,15 @@ bool WorthTakingBack(const JournalFile& journal, std::ostream& out)
 }
 
 // The newest journal not wholly taken back whose Start changed files.
-std::optional<std::string> LastJournal(const std::string& folder, std::ostream& out,
-                                       std::ostream& err)
+std::optional<std::string> LastJournal(SystemCalls& system, const std::string& folder,
+                                       std::ostream& out, std::ostream& err)
 {
-    const auto journals = ListJournals(folder);
+    const auto journals = ListJournals(folder, system);
     bool skipped = false;
     for (auto it = journals.rbegin(); it != journals.rend(); ++it) {
         if (it->takenBack == TakenBack::Wholly)
             continue;
-        if (WorthTakingBack(*it, out))
+        if (WorthTakingBack(system, *it, out))
             return it->path;
         skipped = true;
     }
@@ -145,14 +145,15 @@ std::optional<std::string> LastJournal(const std::string& folder, std::ostream& 
 }
 
 // The journal an argument names: "last", a path, or a file name in the state folder.
-std::optional<std::string> JournalNamed(const std::string& argument, const std::string& folder,
-                                        std::ostream& out, std::ostream& err)
+std::optional<std::string> JournalNamed(SystemCalls& system, const std::string& argument,
+                                        const std::string& folder, std::ostream& out,
+                                        std::ostream& err)
 {
     if (argument == "last")
-        return LastJournal(folder, out, err);
+        return LastJournal(system, folder, out, err);
     if (FileExists(argument))
         return argument;
-    for (const auto& journal : ListJournals(folder))
+    for (const auto& journal : ListJournals(folder, system))
         if (FileName(journal.path) == argument)
             return journal.path;
     err << "No journal \"" << OneLine(argument) << "\" here or in " << OneLine(folder) << ".\n";
@@ -174,10 +175,11 @@ std::string DryRunPhrase(const RestoreJudgement& judgement)
     return kErrorOpening;
 }
 
-int DryRun(const std::string& path, ExactTime now, std::ostream& out, std::ostream& err)
+int DryRun(SystemCalls& system, const std::string& path, ExactTime now, std::ostream& out,
+           std::ostream& err)
 {
     std::string error;
-    const auto journal = JournalFileReader::Open(path, &error);
+    const auto journal = JournalFileReader::Open(path, &error, system);
     int cannot = 0;
     const auto show = [&](const TakeBackFile& file) {
         cannot += file.judgement.step == RestoreStep::Open ? 1 : 0;
@@ -187,11 +189,12 @@ int DryRun(const std::string& path, ExactTime now, std::ostream& out, std::ostre
         return journal->forEach(visit, failed);
     };
     if (!journal ||
-        !LookAtFiles(journal->header(), each, {journal->header().started, now}, show, &error)) {
+        !LookAtFiles(journal->header(), each, {journal->header().started, now}, show, &error,
+                     system)) {
         err << OneLine(path) << ": " << error << '\n';
         return 1;
     }
-    const TakenBack takenBack = TakenBackState(path);
+    const TakenBack takenBack = TakenBackState(path, system);
     out << "Nothing was changed (dry run"
         << (takenBack == TakenBack::No ? "" : std::string("; ") + TakenBackText(takenBack) +
                                                    " already")
@@ -199,14 +202,15 @@ int DryRun(const std::string& path, ExactTime now, std::ostream& out, std::ostre
     return cannot == 0 ? 0 : 1;
 }
 
-int TakeBack(const std::string& path, ExactTime now, std::ostream& out, std::ostream& err)
+int TakeBack(SystemCalls& system, const std::string& path, ExactTime now, std::ostream& out,
+             std::ostream& err)
 {
     std::string error;
     const auto report = [&out](const RestoreReport& failure, const JournalEntry&,
                                const std::string& fullName) {
         out << RestoreReportPhrase(failure) << OneLine(fullName) << '\n';
     };
-    const auto counts = TakeBackJournal(path, now, report, &error);
+    const auto counts = TakeBackJournal(path, now, report, &error, system);
     if (!counts) {
         err << OneLine(path) << ": " << error << '\n';
         return 1;
@@ -225,7 +229,7 @@ int TakeBack(const std::string& path, ExactTime now, std::ostream& out, std::ost
 } // namespace
 
 int RunRestore(const std::vector<std::string>& arguments, const std::string& stateFolder,
-               ExactTime now, std::ostream& out, std::ostream& err)
+               ExactTime now, std::ostream& out, std::ostream& err, SystemCalls& system)
 {
     bool dryRun = false;
     std::vector<std::string> rest;
@@ -248,11 +252,11 @@ int RunRestore(const std::vector<std::string>& arguments, const std::string& sta
         return 1;
     }
     if (rest.empty())
-        return ListAll(stateFolder, out);
-    const auto path = JournalNamed(rest[0], stateFolder, out, err);
+        return ListAll(system, stateFolder, out);
+    const auto path = JournalNamed(system, rest[0], stateFolder, out, err);
     if (!path)
         return 1;
-    return dryRun ? DryRun(*path, now, out, err) : TakeBack(*path, now, out, err);
+    return dryRun ? DryRun(system, *path, now, out, err) : TakeBack(system, *path, now, out, err);
 }
 
 } // namespace kairon::restore

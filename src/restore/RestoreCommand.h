@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "filetimes/SystemCalls.h"
 #include "filetimes/TimeKinds.h"
 
 // kairon-restore: lists the journals of Start and takes one back after the window closed.
@@ -14,6 +15,7 @@ namespace kairon::restore {
 // was given back its times or left as reported, 1 otherwise. now is the clock as the command
 // starts, by which it tells a read since Start.
 int RunRestore(const std::vector<std::string>& arguments, const std::string& stateFolder,
-               filetimes::ExactTime now, std::ostream& out, std::ostream& err);
+               filetimes::ExactTime now, std::ostream& out, std::ostream& err,
+               filetimes::SystemCalls& system = filetimes::PlatformCalls());
 
 } // namespace kairon::restore

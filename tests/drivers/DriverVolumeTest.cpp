@@ -170,7 +170,7 @@ class DriverVolumeTest : public ::testing::Test {
         rows.assign(std::move(made));
         ApplyDates(
             rows, [kinds] { return kinds; }, support::SlashFormat(), 2024,
-            {StateFolder(), CurrentTime()}, [this](const std::string& text) { reports.push_back(text); },
+            {StateFolder(), CurrentTime(), CurrentDirectory()}, [this](const std::string& text) { reports.push_back(text); },
             nullptr);
         for (int i = 0; i < rows.count(); ++i)
             shown->push_back(rows[i].oldDate);

@@ -51,7 +51,7 @@ class FileChangesTest : public FaultFixture {
     void Start(PreviewRows& rows)
     {
         ApplyDates(
-            rows, [] { return TimeKinds{}; }, kFormat, kCurrentYear, {stateFolder(), CurrentTime()},
+            rows, [] { return TimeKinds{}; }, kFormat, kCurrentYear, {stateFolder(), CurrentTime(), CurrentDirectory()},
             Reporter());
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FaultFixture.h"
+#include "filetimes/SystemCalls.h"
 #include "core/ListFile.h"
 
 namespace kairon::filetimes {

@@ -86,7 +86,7 @@ TEST_F(SetTimesFaultTest, StartReportsTheFileAndWritesTheOthers)
         [] {
             return TimeKinds{false, true, true};
         },
-        SlashFormat(), 2024, {stateFolder(), CurrentTime()}, Reporter());
+        SlashFormat(), 2024, {stateFolder(), CurrentTime(), CurrentDirectory()}, Reporter());
     EXPECT_EQ(reports, Texts{"Error setting time of failing"});
     EXPECT_EQ(StateOf("failing"), before);
     EXPECT_EQ(rows[1].oldDate, "2010/06/07 08:09:10");

@@ -57,7 +57,7 @@ class BaseDateSourceTest : public support::TempFolderTest {
         ReadBaseDatesAheadFrom(
             from, rows,
             [&format](int, DateTimeValue base) { return FormatPreviewDate(base, format); },
-            [&texts](int, std::string& text) { texts.push_back(text); }, kept);
+            [&texts](int, std::string& text) { texts.push_back(text); }, PlatformCalls(), kept);
         return texts;
     }
 };

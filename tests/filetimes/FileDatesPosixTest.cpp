@@ -23,7 +23,7 @@ class FileDatesPosixTest : public TempFolderTest {
   protected:
     FileDatesPosixTest() : TempFolderTest("kairon-dates", MakeCurrent::Yes) {}
 
-    JournalPlace Journals() const { return {stateFolder(), CurrentTime()}; }
+    JournalPlace Journals() const { return {stateFolder(), CurrentTime(), CurrentDirectory()}; }
 
     void MakeFile(const std::string& name, struct timespec write, struct timespec access)
     {

@@ -34,7 +34,7 @@ class FileDatesTest : public TempFolderTest {
   protected:
     FileDatesTest() : TempFolderTest("kairon-dates", MakeCurrent::Yes) {}
 
-    JournalPlace Journals() const { return {stateFolder(), CurrentTime()}; }
+    JournalPlace Journals() const { return {stateFolder(), CurrentTime(), CurrentDirectory()}; }
 
     // A file with content, written last at `write` (with nanoseconds) and accessed at `access`.
     void MakeFile(const std::string& name, ExactTime write,
@@ -619,7 +619,7 @@ TEST_F(FileDatesTest, StartOverALongListMatchesThePlainPass)
         reports.clear();
         std::string journalPath;
         try {
-            ApplyDates(rows, kinds, kFormat, kCurrentYear, {stateFolder(), now}, Reporter(),
+            ApplyDates(rows, kinds, kFormat, kCurrentYear, {stateFolder(), now, CurrentDirectory()}, Reporter(),
                        &journalPath);
         } catch (const EConvertError& e) {
             outcome.error = e.what();

@@ -1,4 +1,5 @@
 #include "filetimes/FileTimes.h"
+#include "filetimes/SystemCalls.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -150,7 +150,7 @@ TEST_F(TakeBackTest, AJournalThatCannotBeWrittenStopsStartBeforeAnythingChanges)
     std::string journal;
     ApplyDates(
         rows, [] { return TimeKinds{}; }, kFormat, kCurrentYear,
-        {(folder() / "not a folder" / "kairon").string(), CurrentTime()}, Reporter(), &journal);
+        {(folder() / "not a folder" / "kairon").string(), CurrentTime(), CurrentDirectory()}, Reporter(), &journal);
 
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind(kJournalNotWritten, 0), 0u) << reports[0];

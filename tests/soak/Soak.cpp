@@ -189,7 +189,7 @@ void StartAndCheck(PreviewRows& rows, const TimeKinds& kinds, const FormatSettin
     std::vector<std::string> reports;
     // The journals go into the soak's own folder, never the user's state folder.
     const filetimes::JournalPlace journals{std::filesystem::absolute(".state").string(),
-                                           filetimes::CurrentTime()};
+                                           filetimes::CurrentTime(), filetimes::CurrentDirectory()};
     filetimes::ApplyDates(
         rows, [&] { return kinds; }, format, 2024, journals,
         [&](const std::string& text) { reports.push_back(text); });

@@ -27,7 +27,7 @@ inline std::string StartOnFiles(const std::vector<std::string>& names,
     std::string journal;
     filetimes::ApplyDates(
         rows, [kinds] { return kinds; }, SlashFormat(), 2024,
-        {stateFolder, filetimes::CurrentTime()}, report, &journal);
+        {stateFolder, filetimes::CurrentTime(), filetimes::CurrentDirectory()}, report, &journal);
     return journal;
 }
 

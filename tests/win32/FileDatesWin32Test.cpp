@@ -52,7 +52,7 @@ TEST_F(FileDatesWin32Test, ApplyDatesWritesAndRefreshesAndReportsAReadOnlyFileTw
                                {"d", "2016/01/01 00:00:00"}});
     ASSERT_TRUE(DeleteFileW(Path(L"gone").c_str()));
     ApplyDates(
-        rows, [] { return TimeKinds{}; }, kFormat, 2024, {"state", CurrentTime()}, Reporter());
+        rows, [] { return TimeKinds{}; }, kFormat, 2024, {"state", CurrentTime(), CurrentDirectory()}, Reporter());
 
     EXPECT_EQ(reports, (Texts{"Error opening readonly", "Error opening gone",
                               "Error opening readonly", "Error opening gone"}));
@@ -76,7 +76,7 @@ TEST_F(FileDatesWin32Test, StartNeverCallsAChangedFileFailed)
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     PreviewRows rows = RowsOf({{"locked", "2015/08/09 10:11:12"}, {"ancient", "1901/12/01 12:00:00"}});
     ApplyDates(
-        rows, [] { return TimeKinds{}; }, kFormat, 2024, {"state", CurrentTime()}, Reporter());
+        rows, [] { return TimeKinds{}; }, kFormat, 2024, {"state", CurrentTime(), CurrentDirectory()}, Reporter());
     CloseHandle(other);
     EXPECT_EQ(TimesOf(Path(L"locked")).write, Utc(2015, 8, 9, 8, 11, 12));
     const bool ancientHeld = TimesOf(Path(L"ancient")).write == Utc(1901, 12, 1, 11, 0, 0);
@@ -98,7 +98,7 @@ TEST_F(FileDatesWin32Test, TakeBackRefreshShowsTheDatesOfAFileHeldOpenWithoutSha
     PreviewRows rows = RowsOf({{"locked", "2015/08/09 10:11:12"}});
     std::string journal;
     ApplyDates(
-        rows, [] { return TimeKinds{}; }, kFormat, 2024, {"state", CurrentTime()}, Reporter(),
+        rows, [] { return TimeKinds{}; }, kFormat, 2024, {"state", CurrentTime(), CurrentDirectory()}, Reporter(),
         &journal);
     ASSERT_FALSE(journal.empty());
     const HANDLE other = CreateFileW(Path(L"locked").c_str(), GENERIC_READ | GENERIC_WRITE, 0,

@@ -125,7 +125,7 @@ TEST_F(RestoreWin32Test, AStartThatNamedOneFileTwiceIsTakenBackAsOneFile)
     Texts reports;
     filetimes::ApplyDates(
         rows, [] { return filetimes::TimeKinds{}; }, support::SlashFormat(), 2024,
-        {Utf8(folder()), filetimes::CurrentTime()},
+        {Utf8(folder()), filetimes::CurrentTime(), filetimes::CurrentDirectory()},
         [&reports](const std::string& text) { reports.push_back(text); }, &journal);
     ASSERT_EQ(reports, Texts{});
     ASSERT_EQ(TimesOf(Path(L"twice.txt")).write, Utc(2015, 12, 31, 23, 0, 0));

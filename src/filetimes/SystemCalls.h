@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filetimes/FileTimes.h"
+
+// The file system and the clock as one interface of system calls: everything of the file
+// layer that asks the system goes through it, so that a test can hand a fake (or a wrapper
+// that overrides one call) and try a fault the machine cannot make on demand. PlatformCalls()
+// is the real one (posix.cpp or win32.cpp); the rules above it stand once for both.
+namespace kairon::filetimes {
+
+// A file opened for reading, read from its start to its end.
+class ReadableFile {
+  public:
+    virtual ~ReadableFile() = default;
+    // Reads up to size bytes into buffer: the count read, 0 at the end, or -1 with the
+    // system's reason in *error.
+    virtual ptrdiff_t read(char* buffer, size_t size, std::string* error) = 0;
+};
+
+// How writing a new file ended.
+enum class NewFile {
+    Written,    // created, written whole and flushed to the disk with its folder
+    NotCreated, // no file was made (one of that name exists, or the folder refuses)
+    NotWritten, // made, but its content could not be written or flushed: it is incomplete
+};
+
+// One entry of a folder: its own name and whether it is a plain file (links followed).
+struct FolderEntry {
+    std::string name;
+    bool plainFile = false;
+};
+
+class SystemCalls {
+  public:
+    virtual ~SystemCalls() = default;
+
+    // A folder held open for the *at calls of a batch (see OpenFolderOf), and its closing.
+    virtual OpenFolder openFolder(const std::string& folder) = 0;
+    virtual void closeFolder(FolderHandle handle) = 0;
+
+    // A file's times, as the functions of FileTimes.h of the same names.
+    virtual FileDate readFileDate(const FileName& name, OpenFor openFor) = 0;
+    virtual std::optional<ExactTimes> readExactTimes(const FileName& name, TimeKinds kinds,
+                                                     FileIdentity* identity) = 0;
+    virtual std::optional<PlannedWrite> planFileWrite(const FileName& name, TimeKinds kinds) = 0;
+    virtual WriteFailure writePlannedTimes(const FileName& name, const PlannedWrite& plan,
+                                           TimeKinds kinds, StoredTimes* stored) = 0;
+    virtual WriteFailure writeFileTimes(const FileName& name, const DateFields& local,
+                                        TimeKinds kinds) = 0;
+    virtual WriteFailure writeExactTimes(const std::string& name, const ExactTimes& times) = 0;
+
+    // A plain file opened for reading without blocking (a FIFO or a folder fails); nullptr
+    // with the system's reason in *error when it cannot be.
+    virtual std::unique_ptr<ReadableFile> openForReading(const std::string& path,
+                                                         std::string* error) = 0;
+    // Creates a new file (never replacing one) with the content and flushes it and its
+    // folder to the disk; the system's reason in *error when it is not Written.
+    virtual NewFile writeNewFile(const std::string& path, const std::string& content,
+                                 std::string* error) = 0;
+    // The entries of a folder, in no order; none when it cannot be read.
+    virtual std::vector<FolderEntry> listFolder(const std::string& folder) = 0;
+    // Whether anything has the path.
+    virtual bool exists(const std::string& path) = 0;
+    // Removes a file; nothing when it is not there.
+    virtual void removeFile(const std::string& path) = 0;
+    // Makes a folder and those above it, a new one for this user alone; false with the
+    // system's reason in *error.
+    virtual bool makeFolder(const std::string& folder, std::string* error) = 0;
+    // A path as a full one, the way messages name a file.
+    virtual std::string fullPath(const std::string& path) = 0;
+
+    // The UTC time now.
+    virtual ExactTime now() = 0;
+    // The current folder as an absolute path (see CurrentDirectory).
+    virtual std::string currentFolder() = 0;
+    // The folder of the program's state (see StateFolder).
+    virtual std::string stateFolder() = 0;
+};
+
+// The system the program runs on.
+SystemCalls& PlatformCalls();
+
+// The path of a name in a folder, joined as this platform joins them.
+std::string InFolder(const std::string& folder, const std::string& name);
+
+// Reads a list file piece by piece up to the end of its text (its first NUL), so that what
+// follows the text is neither read nor kept; nullopt with CannotOpenText's message in
+// *error on failure.
+std::optional<std::string> ReadListFile(const std::string& path, std::string* error,
+                                        SystemCalls& system = PlatformCalls());
+
+// Creates a new file (never replacing one) with the content and flushes it and its folder
+// to the disk; false with CannotOpenText's or CannotWriteText's message in *error on
+// failure, and then no part of it is left.
+bool WriteNewFileDurably(const std::string& path, const std::string& content, std::string* error,
+                         SystemCalls& system = PlatformCalls());
+
+} // namespace kairon::filetimes
