@@ -1,6 +1,5 @@
 #include "behaviour/FormBehaviour.h"
 
-
 #include "core/ShiftAmount.h"
 
 // Where the window's base dates come from and the shift they are moved by.
@@ -52,7 +51,8 @@ FormBehaviour::LeftRows FormBehaviour::leftWithoutDate() const
 {
     LeftRows left{};
     for (int i = 0; i < m_rows.count(); ++i)
-        if (const filetimes::BaseDateSource* source = filetimes::SourceWithoutDate(m_rows[i].newDate))
+        if (const filetimes::BaseDateSource* source =
+                filetimes::SourceWithoutDate(m_rows[i].newDate))
             ++left[static_cast<size_t>(source->from)];
     return left;
 }

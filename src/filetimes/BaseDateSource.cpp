@@ -87,11 +87,10 @@ std::optional<DateFields> LocalDateOf(const FoundDate& found)
         return fields;
     // The fields are the clock of the offset's zone: the UTC second they stand for, shown
     // by the machine's clock.
-    const auto days = static_cast<int64_t>(std::lround(EncodeDate(fields.year, fields.month,
-                                                                  fields.day)));
+    const auto days =
+        static_cast<int64_t>(std::lround(EncodeDate(fields.year, fields.month, fields.day)));
     const int64_t utc = (days - kDaysFrom1899To1970) * 86400 + fields.hour * 3600 +
-                        fields.minute * 60 + fields.second -
-                        int64_t{*found.utcOffsetMinutes} * 60;
+                        fields.minute * 60 + fields.second - int64_t{*found.utcOffsetMinutes} * 60;
     const auto local = LocalClockAt({utc, 0});
     if (!local || !IsDate(local->fields))
         return std::nullopt;

@@ -57,8 +57,8 @@ inline constexpr std::array<BaseDateSource, 5> kBaseDateSources = {{
      false},
     {BaseDateFrom::LastAccess, "Last access", &ReadLastAccessDate, "no last access time",
      WithoutDate::Shows, false},
-    {BaseDateFrom::DateTaken, "Date taken", &ReadDateTakenDate, "no date taken",
-     WithoutDate::Shows, true},
+    {BaseDateFrom::DateTaken, "Date taken", &ReadDateTakenDate, "no date taken", WithoutDate::Shows,
+     true},
     {BaseDateFrom::DateInName, "Date in the name", &ReadDateInNameDate, "no date in the name",
      WithoutDate::Shows, true},
 }};

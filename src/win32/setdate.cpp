@@ -52,6 +52,20 @@ behaviour::KeyStroke StrokeOf(const MSG& message)
             IsKeyDown(VK_SHIFT), (message.lParam & (1 << 30)) != 0};
 }
 
+// The notification by which a control of that kind tells the user's change.
+int NotificationOfChange(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::SpinEdit:
+    case ControlKind::TextField:
+        return EN_CHANGE;
+    case ControlKind::DropDown:
+        return CBN_SELCHANGE;
+    default:
+        return BN_CLICKED;
+    }
+}
+
 size_t SpinIndex(Component component, Field field)
 {
     return static_cast<size_t>(component) * 2 + (field == Field::Start ? 0 : 1);
@@ -246,10 +260,9 @@ HWND TForm1::createControl(Control& c, int id)
 
 HWND TForm1::createDropDown(const ControlDesign& design, HMENU menu)
 {
-    const HWND box = CreateWindowExW(0, L"COMBOBOX", L"",
-                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
-                                         CBS_DROPDOWNLIST,
-                                     0, 0, 0, 0, m_hwnd, menu, GetModuleHandleW(nullptr), nullptr);
+    constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    const HWND box = CreateWindowExW(0, L"COMBOBOX", L"", kStyle, 0, 0, 0, 0, m_hwnd, menu,
+                                     GetModuleHandleW(nullptr), nullptr);
     for (const std::string& item : design.items)
         SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
     SendMessageW(box, CB_SETCURSEL, 0, 0);
@@ -411,10 +424,7 @@ void TForm1::onCommand(int id, int code)
     // A field tells its change of text, a check box or button its click; the behaviour
     // picks the reaction.
     const ControlDesign& d = *m_controls[index].design;
-    const int told = d.kind == ControlKind::SpinEdit || d.kind == ControlKind::TextField
-                         ? EN_CHANGE
-                         : d.kind == ControlKind::DropDown ? CBN_SELCHANGE : BN_CLICKED;
-    if (code == told)
+    if (code == NotificationOfChange(d.kind))
         m_behaviour.ControlEvent(d.name);
 }
 

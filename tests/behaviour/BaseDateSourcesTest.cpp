@@ -45,8 +45,8 @@ class BaseDateSourcesTest : public ::testing::Test {
             return EncodeDateTime(Fields(2019, 5, 3, 10, 15, 42));
         };
         environment.otherDate = [](BaseDateFrom from, const std::string& name) {
-            const std::map<std::string, DateFields> taken = {
-                {"A", Fields(2019, 7, 4, 12, 34, 56)}, {"C", Fields(2020, 1, 1)}};
+            const std::map<std::string, DateFields> taken = {{"A", Fields(2019, 7, 4, 12, 34, 56)},
+                                                             {"C", Fields(2020, 1, 1)}};
             if (from != BaseDateFrom::DateTaken || !taken.contains(name))
                 throw NoBaseDate(filetimes::SourceOf(from).noDate);
             return EncodeDateTime(taken.at(name));
@@ -150,8 +150,8 @@ TEST_F(BaseDateSourcesTest, AShiftMovesEveryBaseDateBeforeTheCheckedComponents)
     view.typeShift("-1 00:00:00");
     view.texts[3] = {"5", "1"};
     view.setChecked(Component::Hours, true);
-    EXPECT_EQ(NewDates(), (Texts{"2019/05/02 05:15:42", "2019/05/02 06:15:42",
-                                 "2019/05/02 07:15:42"}));
+    EXPECT_EQ(NewDates(),
+              (Texts{"2019/05/02 05:15:42", "2019/05/02 06:15:42", "2019/05/02 07:15:42"}));
     // With any source; a row without a date stays without one.
     view.chooseSource(BaseDateFrom::DateTaken);
     EXPECT_EQ(NewDates(), (Texts{"2019/07/03 05:34:56", "no date taken", "2019/12/31 07:00:00"}));
@@ -285,8 +285,8 @@ TEST_F(StartWithoutDatesTest, WithTheLastWriteAndNoShiftStartSaysNothingMore)
     EXPECT_EQ(OldDates()[2].substr(0, 10).substr(8), "11");
     EXPECT_TRUE(view.messages.empty());
     EXPECT_TRUE(view.errors.empty());
-    EXPECT_EQ(environment.sources, std::vector<BaseDateFrom>(environment.sources.size(),
-                                                             BaseDateFrom::LastWrite));
+    EXPECT_EQ(environment.sources,
+              std::vector<BaseDateFrom>(environment.sources.size(), BaseDateFrom::LastWrite));
 }
 
 } // namespace

@@ -38,8 +38,7 @@ class BaseDateSourceTest : public support::TempFolderTest {
     std::string Media(const std::string& file, const std::string& as)
     {
         const std::string path = Path(as);
-        std::filesystem::copy_file(std::filesystem::path(KAIRON_MEDIA_DIR) / "files" / file,
-                                   path);
+        std::filesystem::copy_file(std::filesystem::path(KAIRON_MEDIA_DIR) / "files" / file, path);
         return path;
     }
 
@@ -132,14 +131,18 @@ TEST(LocalDateOfTest, ADateWithAnOffsetIsShownByTheMachinesClock)
         FoundDate found;
         std::optional<DateFields> local;
     } kCases[] = {
-        {"no offset: as it stands", {Fields(2019, 7, 4, 12, 34, 56), std::nullopt},
+        {"no offset: as it stands",
+         {Fields(2019, 7, 4, 12, 34, 56), std::nullopt},
          Fields(2019, 7, 4, 12, 34, 56)},
         {"UTC in winter", {Fields(2019, 1, 15, 12, 0, 0), 0}, Fields(2019, 1, 15, 13, 0, 0)},
-        {"Berlin's own summer offset", {Fields(2019, 7, 4, 12, 34, 56), 120},
+        {"Berlin's own summer offset",
+         {Fields(2019, 7, 4, 12, 34, 56), 120},
          Fields(2019, 7, 4, 12, 34, 56)},
-        {"west of UTC, into the next day", {Fields(2020, 2, 29, 23, 59, 59), -330},
+        {"west of UTC, into the next day",
+         {Fields(2020, 2, 29, 23, 59, 59), -330},
          Fields(2020, 3, 1, 6, 29, 59)},
-        {"the millisecond dropped", {Fields(2019, 7, 4, 12, 34, 56, 789), std::nullopt},
+        {"the millisecond dropped",
+         {Fields(2019, 7, 4, 12, 34, 56, 789), std::nullopt},
          Fields(2019, 7, 4, 12, 34, 56)},
         {"no such day", {Fields(2019, 2, 29, 0, 0, 0), std::nullopt}, std::nullopt},
         {"hour 24", {Fields(2019, 2, 28, 24, 0, 0), 0}, std::nullopt},
