@@ -26,11 +26,29 @@ else()
   set(KAIRON kairon)
 endif()
 
+# The hosts that read a system folder get their entry there, so that the install alone
+# makes it appear and its removal takes it away (an install under ~/.local puts them in
+# the user's own folders, which the same hosts read). The others' files go under
+# share/kairon/, for kairon-entries or the user's own step.
+set(system_places
+    "dolphin/kairon-setdates.desktop|kio/servicemenus/kairon-setdates.desktop"
+    "nemo/kairon.nemo_action|nemo/actions/kairon.nemo_action"
+    "file-manager-actions/kairon-setdates.desktop|file-manager/actions/kairon-setdates.desktop"
+    "thunar/kairon-sendto.desktop|Thunar/sendto/kairon-setdates.desktop")
+
 file(GLOB_RECURSE integrations RELATIVE "${KAIRON_INTEGRATIONS}" "${KAIRON_INTEGRATIONS}/*")
 foreach(relative IN LISTS integrations)
-  get_filename_component(subfolder "${relative}" DIRECTORY)
-  configure_file("${KAIRON_INTEGRATIONS}/${relative}" "${KAIRON_STAGING}/${relative}"
+  set(destination "kairon/${relative}")
+  foreach(place IN LISTS system_places)
+    string(REPLACE "|" ";" place "${place}")
+    list(GET place 0 source)
+    if(source STREQUAL relative)
+      list(GET place 1 destination)
+    endif()
+  endforeach()
+  configure_file("${KAIRON_INTEGRATIONS}/${relative}" "${KAIRON_STAGING}/${destination}"
                  @ONLY NEWLINE_STYLE UNIX)
-  file(INSTALL "${KAIRON_STAGING}/${relative}"
-       DESTINATION "${DATADIR}/kairon/${subfolder}" USE_SOURCE_PERMISSIONS)
+  get_filename_component(subfolder "${destination}" DIRECTORY)
+  file(INSTALL "${KAIRON_STAGING}/${destination}"
+       DESTINATION "${DATADIR}/${subfolder}" USE_SOURCE_PERMISSIONS)
 endforeach()

@@ -16,8 +16,9 @@ int main(int argc, char* argv[])
                 kairon::behaviour::AnswerOptions(options, options.programArguments()))
             return *exitCode;
     }
+    kairon::ui::FallBackFromWayland();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(kairon::ui::ApplicationTitle());
+    kairon::ui::PresentApplication();
     kairon::behaviour::SystemEnvironment environment(argc, argv);
     return kairon::behaviour::RunProgram(environment, [](kairon::behaviour::Environment& env) {
         return std::make_unique<kairon::TForm1>(env);

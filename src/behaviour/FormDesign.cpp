@@ -1,6 +1,7 @@
 #include "behaviour/FormDesign.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -246,6 +247,27 @@ Point CentredIn(Rect workArea, Size window)
 {
     return {workArea.left + (workArea.width - window.width) / 2,
             workArea.top + (workArea.height - window.height) / 2};
+}
+
+Point CascadedFrom(Rect workArea, Size window, const OtherWindow& other)
+{
+    const Point next{other.frame.left + other.titleHeight, other.frame.top + other.titleHeight};
+    if (next.x + window.width > workArea.right() || next.y + window.height > workArea.bottom())
+        return {workArea.left, workArea.top};
+    return next;
+}
+
+int FontScalePercent(double userFontPoints)
+{
+    if (!(userFontPoints > kDesignFontPoints))
+        return 100;
+    return static_cast<int>(std::lround(userFontPoints * 100 / kDesignFontPoints));
+}
+
+int ScaledPixels(int designPixels, int percent)
+{
+    const int64_t scaled = int64_t{designPixels} * percent;
+    return static_cast<int>((scaled + (scaled >= 0 ? 50 : -50)) / 100);
 }
 
 Rect PlaceControl(const ControlDesign& control, Size client, const DesignScale& scale)

@@ -116,6 +116,29 @@ Size InitialWindowSize(Size desktop, Size minimum);
 // The window's place, centred on the work area.
 Point CentredIn(Rect workArea, Size window);
 
+// Another window of the program that is open already: its frame on the screen and the
+// height of its title bar (window pixels).
+struct OtherWindow {
+    Rect frame;
+    int titleHeight = 0;
+};
+
+// The place of a new window while another is open: one title bar's height right of and below
+// it, so that both show; back to the work area's top left corner when that would push the
+// new window over the work area's right or bottom edge.
+Point CascadedFrom(Rect workArea, Size window, const OtherWindow& other);
+
+// The font size, in points, that the design suits: the usual size of a Linux desktop's font.
+inline constexpr double kDesignFontPoints = 10.0;
+
+// The design's scale for the user's font, in percent: a larger font than the design's
+// scales it by the same ratio, as a higher DPI does; a smaller one (or none known, 0) keeps
+// it at 100.
+int FontScalePercent(double userFontPoints);
+
+// Design pixels at a scale in percent, rounded to the nearest pixel.
+int ScaledPixels(int designPixels, int percent);
+
 // A control's rectangle in a client area: its design rectangle, each edge scaled from design
 // pixels, moved or grown with the client area by its anchors.
 Rect PlaceControl(const ControlDesign& control, Size client, const DesignScale& scale);

@@ -4,6 +4,8 @@
 #include "behaviour/FormDesign.h"
 #include "behaviour/FormView.h"
 
+#include <optional>
+
 namespace kairon::behaviour {
 
 // What the program's start needs of its one window beyond FormView: its behaviour, the sizes
@@ -20,6 +22,8 @@ class ProgramWindow : public FormView {
     virtual Size windowSize() const = 0;
     virtual Size minimumWindowSize() const = 0;
     virtual void resizeWindow(Size size) = 0;
+    // The program's window that was opened last by another start, when one is open.
+    virtual std::optional<OtherWindow> otherWindow() const { return std::nullopt; }
     // Shows the window for the first time with its top left corner at the point.
     virtual void showAt(Point topLeft) = 0;
     // True once the program has been asked to end.

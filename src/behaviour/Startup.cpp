@@ -58,7 +58,10 @@ bool OpenWindow(ProgramWindow& window, const StartupArguments& startup)
     behaviour.FormShow(startup.arguments, startup.programPath);
     if (window.ended())
         return false;
-    window.showAt(CentredIn(window.workArea(), window.windowSize()));
+    // A second selection opened while a window is open shows as a new window beside it.
+    const std::optional<OtherWindow> other = window.otherWindow();
+    window.showAt(other ? CascadedFrom(window.workArea(), window.windowSize(), *other)
+                        : CentredIn(window.workArea(), window.windowSize()));
     return true;
 }
 

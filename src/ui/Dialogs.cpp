@@ -2,6 +2,7 @@
 
 #include "behaviour/FormDesign.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <utility>
 
@@ -10,6 +11,27 @@ namespace kairon::ui {
 QString ApplicationTitle()
 {
     return QString::fromUtf8(behaviour::kApplicationTitle);
+}
+
+QIcon ProgramIcon()
+{
+    QIcon builtIn;
+    for (const char* size : {"16x16", "32x32", "48x48", "256x256"})
+        builtIn.addFile(QStringLiteral(":/kairon/%1/kairon.png").arg(QLatin1String(size)));
+    return QIcon::fromTheme(QStringLiteral("kairon"), builtIn);
+}
+
+void FallBackFromWayland()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "wayland" && !qgetenv("DISPLAY").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+}
+
+void PresentApplication()
+{
+    QApplication::setApplicationName(ApplicationTitle());
+    QGuiApplication::setDesktopFileName(QStringLiteral("kairon"));
+    QApplication::setWindowIcon(ProgramIcon());
 }
 namespace {
 

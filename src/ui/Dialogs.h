@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +12,19 @@ namespace kairon::ui {
 
 // The caption of the window and of every box.
 QString ApplicationTitle();
+
+// The program's icon: the installed "kairon" of the user's icon theme, else the one built
+// into the program.
+QIcon ProgramIcon();
+
+// Before the application starts: a session that asks Qt for Wayland alone (QT_QPA_PLATFORM=
+// wayland) gets X11 where Wayland's platform plugin is missing or no compositor answers,
+// instead of no window at all.
+void FallBackFromWayland();
+
+// Names the application to the desktop: its title, its desktop entry ("kairon", so that
+// docks and window switchers show Kairon's entry and icon) and its icon.
+void PresentApplication();
 
 enum class MessageIcon { None, Error };
 

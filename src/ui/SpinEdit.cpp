@@ -17,6 +17,9 @@ QToolButton* MakeStepButton(QWidget* parent, Qt::ArrowType arrow)
 {
     auto* button = new QToolButton(parent);
     button->setArrowType(arrow);
+    // Named for screen readers, which would otherwise present two nameless buttons.
+    button->setAccessibleName(arrow == Qt::UpArrow ? QObject::tr("Increase")
+                                                   : QObject::tr("Decrease"));
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRepeat(true);
     button->setCursor(Qt::ArrowCursor);

@@ -1,6 +1,8 @@
 #include "ui/setdate.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,32 +39,51 @@ QRect ToQRect(const behaviour::Rect& r)
     return {r.left, r.top, r.width, r.height};
 }
 
-int Unscaled(int designPixels)
+// Screen readers get the window as a window named by its title (a plain QWidget is
+// presented as a mere part of one).
+QAccessibleInterface* WindowAccessible(const QString& className, QObject* object)
 {
-    return designPixels;
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (className == QLatin1String(TForm1::staticMetaObject.className()) && widget)
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
 }
 
 } // namespace
 
 TForm1::TForm1(behaviour::Environment& environment, QWidget* parent)
-    : QWidget(parent), m_behaviour(*this, m_rows, environment)
+    : QWidget(parent), m_behaviour(*this, m_rows, environment),
+      m_fontScale(behaviour::FontScalePercent(QApplication::font().pointSizeF()))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&WindowAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(ui::ApplicationTitle());
+    setWindowIcon(ui::ProgramIcon());
+    const auto scale = [this](int pixels) { return scaled(pixels); };
+    const behaviour::Size client{scaled(behaviour::kDesignClientSize.width),
+                                 scaled(behaviour::kDesignClientSize.height)};
     for (const ControlDesign& design : behaviour::FormDesign()) {
         QWidget* control = createControl(design);
         control->setObjectName(Text(design.name));
         control->setAccessibleName(Text(design.accessibleName));
-        control->setGeometry(ToQRect(design.rect));
+        control->setGeometry(ToQRect(behaviour::PlaceControl(design, client, scale)));
         m_controls.emplace(design.name, control);
     }
     setTabOrders();
     fitFont();
     wireReactions();
     new ui::KeyPreview(this, m_controls.at("PreviewListView"), m_behaviour);
-    const QSize design(behaviour::kDesignClientSize.width, behaviour::kDesignClientSize.height);
-    setMinimumSize(design);
-    resize(design);
+    setMinimumSize(client.width, client.height);
+    resize(client.width, client.height);
+}
+
+int TForm1::scaled(int designPixels) const
+{
+    return behaviour::ScaledPixels(designPixels, m_fontScale);
 }
 
 TForm1::~TForm1()
@@ -137,13 +158,15 @@ void TForm1::fitFont()
 {
     // The design suits an Arial-like face; the behaviour picks its size.
     QFont face(QStringLiteral("Liberation Sans"));
-    const auto width = [&face](int pixels, const std::string& text) {
-        face.setPixelSize(pixels);
+    const auto width = [this, &face](int pixels, const std::string& text) {
+        face.setPixelSize(scaled(pixels));
         return QFontMetrics(face).horizontalAdvance(Text(text));
     };
     const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
-    face.setPixelSize(behaviour::FittingCaptionPixels(width, indicator, &Unscaled));
+    const int pixels = behaviour::FittingCaptionPixels(
+        width, indicator, [this](int designPixels) { return scaled(designPixels); });
+    face.setPixelSize(scaled(pixels));
     setFont(face);
 }
 
@@ -229,7 +252,8 @@ void TForm1::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     for (const ControlDesign& design : behaviour::FormDesign())
         m_controls.at(design.name)
-            ->setGeometry(ToQRect(behaviour::PlaceControl(design, {width(), height()}, &Unscaled)));
+            ->setGeometry(ToQRect(behaviour::PlaceControl(
+                design, {width(), height()}, [this](int pixels) { return scaled(pixels); })));
 }
 
 QCheckBox* TForm1::checkBox(Component component) const

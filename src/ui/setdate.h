@@ -69,6 +69,8 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Design pixels at the scale of the user's font (the screen's DPI is Qt's own share).
+    int scaled(int designPixels) const;
     QWidget* createControl(const behaviour::ControlDesign& design);
     void setTabOrders();
     void fitFont();
@@ -105,6 +107,8 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
 
     PreviewRows m_rows;
     behaviour::FormBehaviour m_behaviour;
+    // The design's scale for the user's font, in percent; taken once, when the window is made.
+    int m_fontScale = 100;
     ui::PreviewModel* m_model = nullptr;
     // Every control of the design by its name.
     std::map<std::string, QWidget*, std::less<>> m_controls;

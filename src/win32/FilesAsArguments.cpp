@@ -63,6 +63,22 @@ std::wstring LongPath(const std::wstring& full)
     return longPath;
 }
 
+// The folder a line's file or folder is in, with its closing backslash.
+std::wstring FolderOf(std::wstring path)
+{
+    if (path.size() > 1 && path.back() == L'\\')
+        path.pop_back();
+    const size_t cut = path.find_last_of(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
+bool IsInFolder(const std::wstring& folder, const std::wstring& common)
+{
+    return folder.size() >= common.size() &&
+           CompareStringOrdinal(folder.c_str(), static_cast<int>(common.size()), common.c_str(),
+                                static_cast<int>(common.size()), TRUE) == CSTR_EQUAL;
+}
+
 } // namespace
 
 bool CanBeFileName(std::wstring_view name)
@@ -105,6 +121,19 @@ std::wstring ListLineFor(const std::wstring& name)
         line.back() != L'\\')
         line += L'\\';
     return line;
+}
+
+std::wstring CommonFolder(const std::vector<std::wstring>& lines)
+{
+    if (lines.empty())
+        return {};
+    std::wstring common = FolderOf(lines.front());
+    for (const std::wstring& line : lines) {
+        const std::wstring folder = FolderOf(line);
+        while (!common.empty() && !IsInFolder(folder, common))
+            common = FolderOf(common);
+    }
+    return common;
 }
 
 } // namespace kairon::win32

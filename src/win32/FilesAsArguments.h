@@ -23,4 +23,9 @@ std::string RefusalOf(const std::vector<std::wstring>& names);
 // names, a backslash after a folder (so that the list file's rule skips it).
 std::wstring ListLineFor(const std::wstring& name);
 
+// The folder that holds every one of the list file's lines (each a full path, a folder's
+// with its backslash), with its closing backslash; empty when they share none (two drives).
+// Letter case does not count, as in Windows' names.
+std::wstring CommonFolder(const std::vector<std::wstring>& lines);
+
 } // namespace kairon::win32

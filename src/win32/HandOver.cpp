@@ -57,6 +57,11 @@ bool HandOver::takeNames(const std::vector<std::wstring>& names,
     if (!lines || !writeList(*lines))
         return false;
     arguments = {Utf8(m_list->path())};
+    // Names show relative to the folder that holds the whole selection, as Send To starts
+    // the program in its own folder, where they would read "..\..\Documents\t\c.jpg".
+    const std::wstring common = CommonFolder(*lines);
+    if (!common.empty())
+        SetCurrentDirectoryW(common.c_str());
     return true;
 }
 

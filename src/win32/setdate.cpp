@@ -400,6 +400,25 @@ void TForm1::resizeWindow(behaviour::Size size)
     onSize();
 }
 
+std::optional<behaviour::OtherWindow> TForm1::otherWindow() const
+{
+    // Kairon's windows in their order on the screen: the first one shown and not minimised
+    // is the one the user met last.
+    for (HWND other = FindWindowExW(nullptr, nullptr, kWindowClass, nullptr); other;
+         other = FindWindowExW(nullptr, other, kWindowClass, nullptr)) {
+        if (other == m_hwnd || !IsWindowVisible(other) || IsIconic(other))
+            continue;
+        RECT frame{};
+        POINT client{0, 0};
+        GetWindowRect(other, &frame);
+        ClientToScreen(other, &client);
+        return behaviour::OtherWindow{
+            {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
+            static_cast<int>(client.y - frame.top)};
+    }
+    return std::nullopt;
+}
+
 void TForm1::showAt(behaviour::Point topLeft)
 {
     SetWindowPos(m_hwnd, nullptr, topLeft.x, topLeft.y, 0, 0,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,7 @@ class TForm1 : public behaviour::ProgramWindow {
     behaviour::Size windowSize() const override;
     behaviour::Size minimumWindowSize() const override;
     void resizeWindow(behaviour::Size size) override;
+    std::optional<behaviour::OtherWindow> otherWindow() const override;
     void showAt(behaviour::Point topLeft) override;
     // True once the window has asked the program to end (or was closed).
     bool ended() const override { return m_ended; }

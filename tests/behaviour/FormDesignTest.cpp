@@ -47,6 +47,49 @@ TEST(FormDesignTest, CentredOnTheWorkArea)
     EXPECT_EQ(CentredIn({100, 40, 1000, 700}, {1000, 700}), (Point{100, 40}));
 }
 
+TEST(FormDesignTest, ANewWindowCascadesFromAnOpenOneWithinTheWorkArea)
+{
+    const Rect area{0, 0, 1280, 800};
+    const struct {
+        const char* name;
+        Rect workArea;
+        OtherWindow other;
+        Point expected;
+    } kCases[] = {
+        {"one title bar right of and below the other", area, {{192, 160, 896, 480}, 31}, {223, 191}},
+        {"on a work area that does not start at 0", {100, 40, 1000, 760}, {{100, 40, 896, 480}, 23}, {123, 63}},
+        {"just fits at the bottom right", area, {{354, 290, 896, 480}, 30}, {384, 320}},
+        {"past the right edge: back to the top left", area, {{355, 100, 896, 480}, 30}, {0, 0}},
+        {"past the bottom edge: back to the top left", {100, 40, 1000, 760}, {{100, 291, 896, 480}, 30}, {100, 40}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CascadedFrom(c.workArea, {896, 480}, c.other), c.expected);
+    }
+}
+
+TEST(FormDesignTest, TheDesignScalesWithALargerFontThanItsOwn)
+{
+    const struct {
+        const char* name;
+        double points;
+        int percent, closeWidth;
+    } kCases[] = {
+        {"no font known", 0, 100, 104},
+        {"a small font keeps the design", 9, 100, 104},
+        {"the design's own size", 10, 100, 104},
+        {"11 points", 11, 110, 114},
+        {"18 points", 18, 180, 187},
+        {"24.5 points", 24.5, 245, 255},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FontScalePercent(c.points), c.percent);
+        EXPECT_EQ(ScaledPixels(104, FontScalePercent(c.points)), c.closeWidth);
+    }
+    EXPECT_EQ(ScaledPixels(-3, 150), -5); // halves round away from zero
+}
+
 TEST(FormDesignTest, AnchorsFollowTheClientArea)
 {
     const struct {

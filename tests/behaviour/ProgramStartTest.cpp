@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,14 +70,17 @@ class ProgramStartTest : public ::testing::Test {
         return Utf8(folder / "list.txt");
     }
 
-    int Run(std::span<const StartMode> modes = {})
+    int Run(std::span<const StartMode> modes = {},
+            std::optional<OtherWindow> other = std::nullopt)
     {
         return RunProgram(
             environment,
-            [this](Environment& env) {
+            [this, other](Environment& env) {
                 auto made = std::make_unique<MadeWindow>(env);
                 window = made.get();
-                return std::unique_ptr<ProgramWindow>(new Kept(std::move(made), kept));
+                auto kept_window = std::make_unique<Kept>(std::move(made), kept);
+                kept_window->other = other;
+                return std::unique_ptr<ProgramWindow>(std::move(kept_window));
             },
             modes);
     }
@@ -89,6 +93,7 @@ class ProgramStartTest : public ::testing::Test {
             keep.push_back(std::move(made));
         }
         MadeWindow& window;
+        std::optional<OtherWindow> other;
         bool isChecked(Component c) const override { return window.isChecked(c); }
         void setChecked(Component c, bool v) override { window.setChecked(c, v); }
         std::string fieldText(Component c, Field f) const override { return window.fieldText(c, f); }
@@ -126,6 +131,7 @@ class ProgramStartTest : public ::testing::Test {
         Size windowSize() const override { return window.windowSize(); }
         Size minimumWindowSize() const override { return window.minimumWindowSize(); }
         void resizeWindow(Size s) override { window.resizeWindow(s); }
+        std::optional<OtherWindow> otherWindow() const override { return other; }
         void showAt(Point p) override { window.showAt(p); }
         bool ended() const override { return window.ended(); }
         void runMessageLoop() override { window.runMessageLoop(); }
@@ -151,6 +157,15 @@ TEST_F(ProgramStartTest, TheWindowOpensSizedFilledAndCentredThenTheLoopRuns)
     EXPECT_EQ(window->rows.fileName(0), "a.jpg");
     EXPECT_EQ(window->selected, 1); // the second argument names the file to select
     EXPECT_TRUE(window->messages.empty());
+}
+
+TEST_F(ProgramStartTest, WhileAnotherWindowIsOpenTheNewOneOpensCascadedFromIt)
+{
+    environment.arguments = {ListOf({"a.jpg"})};
+    EXPECT_EQ(Run({}, OtherWindow{{150, 150, 700, 600}, 30}), 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->steps, (Texts{"resize", "show", "loop"}));
+    EXPECT_EQ(window->shownAt, (Point{180, 180}));
 }
 
 TEST_F(ProgramStartTest, WithoutAListFileTheProgramSaysSoAndEndsBeforeTheWindowShows)

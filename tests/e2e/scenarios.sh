@@ -166,6 +166,18 @@ expect_times "after Start" \
 keys alt+e
 expect_exit "Alt+E"
 
+echo "== a session that asks Qt for Wayland alone, where it has none: the window opens on X11"
+QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=kairon-e2e-none "$program" "$work/list.txt" 2>>"$work/program.log" &
+pid=$!
+if wait_windows 1; then
+  main=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
+  focus_main
+  keys alt+e
+  expect_exit "Alt+E"
+else
+  kill "$pid" 2>/dev/null
+fi
+
 echo "== dates from the names, shifted an hour back; a file without one is left and said once"
 echo photo >"$work/IMG_20190704_123456.jpg"
 touch -d "2001-02-03 04:05:06" "$work/IMG_20190704_123456.jpg" "$work/D.jpg"

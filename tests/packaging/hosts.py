@@ -4,8 +4,12 @@ rules and starts the command it holds the way that host starts it, for a selecti
 in a panel folder.
 
     hosts.py HOST INTEGRATION_FILE PANEL_DIR FILE...
+    hosts.py HOST INTEGRATION_FILE PANEL_DIR @NAMES     (full paths, NUL-separated, in NAMES)
 
-The selected files (a folder among them) are given as full paths. The command runs with
+The selected files (a folder among them) are given as full paths. Each host starts the
+command as that host does (an argument vector, the shell with one command string, the
+selection in environment variables too), so that the system's own limits on arguments and
+environment apply as they do for the host. The command runs with
 the PATH of the caller. Anything the stand-in does not know how to expand (an unknown
 placeholder, a missing key) is an error, so that a wrong integration file fails here
 instead of being guessed into shape; so is an entry that its host would hide for this
@@ -19,6 +23,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 
@@ -242,12 +247,37 @@ def application(path, panel, paths, scratch):
     return desktop_exec_argv(need(entry, "Exec", path), paths), panel
 
 
+def thunar_sendto(path, panel, paths, scratch):
+    """An entry of Thunar's Send To menu: a desktop entry (no MimeType: shown for every
+    selection) started as an application, %F one argument a file; the selection's folders
+    go in a start of their own, before the one with its files."""
+    entry = read_key_file(path, "Desktop Entry")["Desktop Entry"]
+    if need(entry, "Type", path) != "Application":
+        fail("a Send To entry has Type=Application")
+    need(entry, "Name", path)
+    if "MimeType" in entry:
+        fail("Thunar shows a Send To entry with a MimeType only for files of those types")
+    command = need(entry, "Exec", path)
+    folders = [p for p in paths if os.path.isdir(p)]
+    files = [p for p in paths if not os.path.isdir(p)]
+    return [(desktop_exec_argv(command, group), panel) for group in (folders, files) if group]
+
+
+def file_uri(p):
+    return "file://" + urllib.parse.quote(os.fsencode(p), safe="/!$&'()*+,;=:@~")
+
+
 def nautilus(path, panel, paths, scratch):
     """A script: run in the shown folder, the selected files as arguments, each relative
-    to that folder."""
+    to that folder, and as newline-separated lists of paths and addresses in Nautilus'
+    environment variables."""
     if not os.access(path, os.X_OK):
         fail("a Nautilus script must be executable")
-    return [path] + [os.path.relpath(p, panel) for p in paths], panel
+    env = dict(os.environ)
+    env["NAUTILUS_SCRIPT_SELECTED_FILE_PATHS"] = "".join(p + "\n" for p in paths)
+    env["NAUTILUS_SCRIPT_SELECTED_URIS"] = "".join(file_uri(p) + "\n" for p in paths)
+    env["NAUTILUS_SCRIPT_CURRENT_URI"] = file_uri(panel)
+    return [path] + [os.path.relpath(p, panel) for p in paths], panel, env
 
 
 def quoted_command_argv(command, paths, quote):
@@ -262,19 +292,23 @@ def quoted_command_argv(command, paths, quote):
 
 def thunar(path, panel, paths, scratch):
     """A custom action from uca.xml: %F becomes the paths, each quoted for the shell
-    (g_shell_quote); the line is split into arguments; it runs in the folder of the first
-    file."""
+    (g_shell_quote); the whole line goes to /bin/sh -c as one argument; it runs in the
+    folder of the first file."""
     root = ElementTree.parse(path).getroot()
-    action = root.find("action") if root.tag == "actions" else None
-    if action is None:
+    actions = root.findall("action") if root.tag == "actions" else []
+    if not actions:
         fail("no <action> in <actions>")
+    # A user's file holds Thunar's own actions too: the one the user chooses is Kairon's.
+    action = next((a for a in actions if a.findtext("name") == "Set dates with Kairon"), actions[0])
     for element in ("name", "unique-id", "command", "patterns"):
         if action.find(element) is None:
             fail(f"<{element}> missing")
     if any(os.path.isdir(p) for p in paths) and action.find("directories") is None:
         fail("Thunar hides the action when a folder is selected (no <directories/>)")
-    argv = quoted_command_argv(action.findtext("command"), paths, shlex.quote)
-    return argv, os.path.dirname(paths[0])
+    command = action.findtext("command")
+    quoted_command_argv(command, paths, shlex.quote)
+    line = command.replace("%F", " ".join(shlex.quote(p) for p in paths))
+    return ["/bin/sh", "-c", line], os.path.dirname(paths[0])
 
 
 def nemo(path, panel, paths, scratch):
@@ -323,6 +357,7 @@ HOSTS = {
     "dolphin": dolphin,
     "nautilus": nautilus,
     "thunar": thunar,
+    "thunar-sendto": thunar_sendto,
     "nemo": nemo,
     "file-manager-actions": file_manager_actions,
 }
@@ -333,13 +368,26 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     host, path, panel, paths = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    if len(paths) == 1 and paths[0].startswith("@"):
+        with open(paths[0][1:], "rb") as names:
+            paths = [os.fsdecode(n) for n in names.read().split(b"\0") if n]
     with tempfile.TemporaryDirectory() as scratch:
         try:
-            argv, cwd = HOSTS[host](path, panel, paths, scratch)
+            starts = HOSTS[host](path, panel, paths, scratch)
         except (HostError, ElementTree.ParseError, configparser.Error, UnicodeDecodeError) as e:
             print(f"{host}: {e}", file=sys.stderr)
             return 3
-        return subprocess.run(argv, cwd=cwd).returncode
+        # A host starts the command once, or (a list) once for each group of the selection.
+        for argv, cwd, *env in starts if isinstance(starts, list) else [starts]:
+            try:
+                status = subprocess.run(argv, cwd=cwd, env=env[0] if env else None).returncode
+            except OSError as e:
+                # What the host meets too: the system refuses to start the command.
+                print(f"{host}: the command cannot be started: {e}", file=sys.stderr)
+                return 4
+            if status != 0:
+                return status
+        return 0
 
 
 if __name__ == "__main__":

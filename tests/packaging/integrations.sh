@@ -39,6 +39,7 @@ cp -- "$1" "$out/list"
 printf '%s' "$1" >"$out/listpath"
 stat -c %a -- "$1" >"$out/mode"
 echo "$#" >"$out/argc"
+echo started >>"$out/starts"
 pwd -P >"$out/cwd"
 echo $$ >"$out/pid"
 [ -n "${KAIRON_STANDIN_WAIT:-}" ] && exec sleep 30
@@ -116,6 +117,17 @@ EOF
 reset_out
 kairon-files -- --take-list b.jpg
 [ "$(tr '\n' ';' <"$out/list")" = "--take-list;b.jpg;" ] || fail "kairon-files --: list $(cat "$out/list")"
+
+# --files-only: a start with folders alone ends quietly, without Kairon; with a file among
+# them, Kairon starts on all of them.
+reset_out
+message=$(kairon-files --files-only folder sub 2>&1)
+status=$?
+[ "$status" = 0 ] && [ -z "$message" ] && [ ! -e "$out/list" ] ||
+  fail "kairon-files --files-only, folders alone: exit code $status, message '$message', Kairon started: $([ -e "$out/list" ] && echo yes)"
+reset_out
+kairon-files --files-only -- folder -x.jpg || fail "kairon-files --files-only: ended non-zero"
+[ "$(tr '\n' ';' <"$out/list")" = "folder/;-x.jpg;" ] || fail "kairon-files --files-only: list $(cat "$out/list")"
 
 # Refusals: no file, an empty name, only names with a line break; Kairon is not started,
 # nothing is left.
@@ -301,6 +313,20 @@ check_host() {
 }
 
 fm=$share/kairon
+# The entries of the hosts that read a system folder are installed there; the others wait
+# under share/kairon for kairon-entries or the user's step.
+servicemenu=$share/kio/servicemenus/kairon-setdates.desktop
+nemo_action=$share/nemo/actions/kairon.nemo_action
+fm_action=$share/file-manager/actions/kairon-setdates.desktop
+sendto=$share/Thunar/sendto/kairon-setdates.desktop
+for file in "$servicemenu" "$nemo_action" "$fm_action" "$sendto" "$fm/thunar/uca.xml" \
+            "$fm/nautilus/Set dates with Kairon" "$fm/krusader/kairon-useraction.xml" \
+            "$fm/doublecmd/kairon-button.txt"; do
+  [ -f "$file" ] || fail "not installed: $file"
+done
+for file in dolphin nemo file-manager-actions thunar/kairon-sendto.desktop thunar/add-action.sh; do
+  [ ! -e "$fm/$file" ] || fail "installed in share/kairon as well: $file"
+done
 header=DOUBLECMD#TOOLBAR#XMLDATA
 tail -c +$((${#header} + 1)) "$fm/doublecmd/kairon-button.txt" | xmllint --noout - ||
   fail "Double Commander button: not XML after its clipboard header"
@@ -308,17 +334,138 @@ xmllint --noout "$fm/krusader/kairon-useraction.xml" || fail "Krusader user acti
 xmllint --noout "$fm/thunar/uca.xml" || fail "Thunar custom action: not XML"
 sh -n "$fm/nautilus/Set dates with Kairon" || fail "Nautilus script: not a shell script"
 desktop-file-validate "$share/applications/kairon.desktop" || fail "desktop entry: not valid"
+desktop-file-validate "$sendto" || fail "Thunar's Send To entry: not valid"
 
 check_host "Double Commander toolbar button" doublecmd "$fm/doublecmd/kairon-button.txt"
 check_host "Krusader user action" krusader "$fm/krusader/kairon-useraction.xml"
-check_host "Dolphin service menu" dolphin "$fm/dolphin/kairon-setdates.desktop"
+check_host "Dolphin service menu" dolphin "$servicemenu"
 check_host "Nautilus script" nautilus "$fm/nautilus/Set dates with Kairon"
 check_host "Thunar custom action" thunar "$fm/thunar/uca.xml"
-check_host "Nemo action" nemo "$fm/nemo/kairon.nemo_action"
-check_host "PCManFM-Qt / Caja action" file-manager-actions \
-  "$fm/file-manager-actions/kairon-setdates.desktop"
+# Thunar's Send To starts the entry for the folders of a selection apart from its files:
+# the folders' start opens nothing, the files' start opens Kairon once, on the files.
+reset_out
+PATH=/usr/bin:/bin "$python" "$here/hosts.py" thunar-sendto "$sendto" "$panel" "${selection[@]}" ||
+  fail "Thunar Send To: the host's stand-in ended non-zero"
+[ "$(wc -l <"$out/starts" 2>/dev/null)" = 1 ] ||
+  fail "Thunar Send To: Kairon started $(wc -l <"$out/starts" 2>/dev/null) times, not once"
+[ "$(sed 's|.*/||' "$out/list" 2>/dev/null | tr '\n' ';')" = "a b.jpg;Élodie ÄÖü 日本.jpg;c.jpg;" ] ||
+  fail "Thunar Send To: the list is '$(tr '\n' ';' <"$out/list" 2>/dev/null)', not the three files"
+check_host "Nemo action" nemo "$nemo_action"
+check_host "PCManFM-Qt / Caja action" file-manager-actions "$fm_action"
 check_host "desktop entry (Open with)" application "$share/applications/kairon.desktop" "$PATH"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "list files left in TMPDIR: $(ls -A "$TMPDIR")"
+
+# --- kairon-entries ------------------------------------------------------------------------
+
+# In a fresh home, with Thunar's own actions in the system's uca.xml and a stand-in for
+# Thunar that notes when it is asked to quit: add, add again, remove, for both hosts;
+# other actions and other programs' files stay.
+entries_home=$scratch/entries-home
+entries_bin=$scratch/entries-bin
+mkdir -p "$entries_home" "$entries_bin" "$scratch/xdg/Thunar"
+cat >"$scratch/xdg/Thunar/uca.xml" <<'UCA'
+<?xml version="1.0" encoding="UTF-8"?>
+<actions>
+<action>
+	<icon>utilities-terminal</icon>
+	<name>Open Terminal Here</name>
+	<unique-id>1111111111-1</unique-id>
+	<command>exo-open --working-directory %f --launch TerminalEmulator</command>
+	<patterns>*</patterns>
+	<directories/>
+</action>
+</actions>
+UCA
+printf '#!/bin/sh\necho "$*" >>"%s/thunar-calls"\n' "$scratch" >"$entries_bin/thunar"
+chmod +x "$entries_bin/thunar"
+entries() {
+  HOME=$entries_home XDG_CONFIG_DIRS=$scratch/xdg PATH="$entries_bin:/usr/bin:/bin" \
+    "$bin/kairon-entries" "$@" >/dev/null
+}
+uca=$entries_home/.config/Thunar/uca.xml
+script="$entries_home/.local/share/nautilus/scripts/Set dates with Kairon"
+kairon_actions() { grep -c '<unique-id>kairon-set-dates-1</unique-id>' "$uca"; }
+entries add thunar && entries add thunar || fail "kairon-entries add thunar ended non-zero"
+[ "$(kairon_actions)" = 1 ] || fail "kairon-entries add thunar: $(kairon_actions) Kairon actions, not 1"
+grep -q 'Open Terminal Here' "$uca" || fail "kairon-entries add thunar: Thunar's own action is gone"
+xmllint --noout "$uca" || fail "kairon-entries add thunar: uca.xml is no XML"
+grep -qx -- -q "$scratch/thunar-calls" || fail "kairon-entries add thunar: Thunar was not closed first"
+check_host "Thunar custom action (kairon-entries)" thunar "$uca"
+entries remove thunar || fail "kairon-entries remove thunar ended non-zero"
+[ "$(kairon_actions)" = 0 ] || fail "kairon-entries remove thunar: the action is still there"
+grep -q 'Open Terminal Here' "$uca" || fail "kairon-entries remove thunar: Thunar's own action is gone"
+xmllint --noout "$uca" || fail "kairon-entries remove thunar: uca.xml is no XML"
+entries add nautilus || fail "kairon-entries add nautilus ended non-zero"
+[ -x "$script" ] || fail "kairon-entries add nautilus: no executable script"
+check_host "Nautilus script (kairon-entries)" nautilus "$script"
+entries remove nautilus || fail "kairon-entries remove nautilus ended non-zero"
+[ ! -e "$script" ] || fail "kairon-entries remove nautilus: the script is still there"
+# remove all: the hand-made copies go, another program's file with a like name stays.
+hand=$entries_home/.local/share
+install -D "$servicemenu" "$hand/kio/servicemenus/kairon-setdates.desktop"
+install -D "$nemo_action" "$hand/nemo/actions/kairon.nemo_action"
+mkdir -p "$hand/file-manager/actions"
+echo '[Desktop Entry]' >"$hand/file-manager/actions/kairon-setdates.desktop"
+entries add thunar && entries add nautilus && entries remove all ||
+  fail "kairon-entries remove all ended non-zero"
+[ "$(kairon_actions)" = 0 ] && [ ! -e "$script" ] &&
+  [ ! -e "$hand/kio/servicemenus/kairon-setdates.desktop" ] &&
+  [ ! -e "$hand/nemo/actions/kairon.nemo_action" ] ||
+  fail "kairon-entries remove all: an entry is left"
+[ -e "$hand/file-manager/actions/kairon-setdates.desktop" ] ||
+  fail "kairon-entries remove all: removed a file that is not Kairon's"
+HOME=$entries_home "$bin/kairon-entries" add dolphin >/dev/null 2>&1
+[ $? = 2 ] || fail "kairon-entries add dolphin: not refused with 2"
+
+# --- large selections -----------------------------------------------------------------------
+
+# Files whose full names are 72 characters long, as the hosts start the command for them:
+# every entry that comes with the installation takes 20,000; the two that go through the
+# shell's one string (Thunar's custom action) or environment variables (Nautilus' script)
+# take what the README says and are refused by the system beyond it.
+large="$scratch/large selection"
+mkdir -p "$large"
+pad=$((72 - ${#large} - 1 - 10 - 4))
+[ "$pad" -gt 0 ] || fail "the scratch folder's name is too long for 72-character names"
+filler=$(printf "%${pad}s" '' | tr ' ' x)
+large_names=$scratch/large-names
+for i in $(seq -w 100000 119999); do printf '%s\0' "$large/IMG_$i$filler.jpg"; done >"$large_names"
+(cd "$large" && sed -z 's|.*/||' "$large_names" | xargs -0 touch)
+
+# True when the stand-in got exactly the first COUNT of the large selection.
+opens_large() {
+  local label=$1 host=$2 file=$3 count=$4
+  reset_out
+  head -z -n "$count" "$large_names" >"$scratch/names"
+  "$python" "$here/hosts.py" "$host" "$file" "$large" "@$scratch/names" 2>"$scratch/host.err" ||
+    { fail "$label, $count files: $(tail -n 1 "$scratch/host.err")"; return; }
+  # The names alone: a host's own list file (Double Commander's) holds the full paths.
+  cmp -s <(sed 's|.*/||' "$out/list") <(sed -z 's|.*/||' "$scratch/names" | tr '\0' '\n') ||
+    fail "$label, $count files: the list file is not the $count names"
+}
+refuses_large() {
+  local label=$1 host=$2 file=$3 count=$4
+  reset_out
+  head -z -n "$count" "$large_names" >"$scratch/names"
+  if "$python" "$here/hosts.py" "$host" "$file" "$large" "@$scratch/names" 2>/dev/null ||
+     [ -e "$out/list" ]; then
+    fail "$label: $count files open; the README's limit is out of date"
+  fi
+}
+while IFS='|' read -r label host file opens refused; do
+  opens_large "$label" "$host" "$file" "$opens"
+  [ -z "$refused" ] || refuses_large "$label" "$host" "$file" "$refused"
+done <<EOF
+Dolphin service menu|dolphin|$servicemenu|20000|
+Nemo action|nemo|$nemo_action|20000|
+PCManFM-Qt / Caja action|file-manager-actions|$fm_action|20000|
+Thunar Send To|thunar-sendto|$sendto|20000|
+Krusader user action|krusader|$fm/krusader/kairon-useraction.xml|20000|
+Double Commander toolbar button|doublecmd|$fm/doublecmd/kairon-button.txt|20000|
+Thunar custom action|thunar|$fm/thunar/uca.xml|1700|1800
+Nautilus script|nautilus|$fm/nautilus/Set dates with Kairon|1500|1700
+EOF
+[ -z "$(ls -A "$TMPDIR")" ] || fail "large selections: list files left in TMPDIR: $(ls -A "$TMPDIR")"
 
 # --- icon and man page ----------------------------------------------------------------------
 

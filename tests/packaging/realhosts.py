@@ -12,8 +12,14 @@ accessibility tree (AT-SPI), for scripts/test-hosts.sh.
                                                 (Down) to ITEM, following the focus events;
                                                 Right opens a submenu, Return the last ITEM
                                                 (Qt keeps its popup menus out of the tree)
+    realhosts.py absent APP ANCHOR ITEM SECONDS  the open menu of APP shows ANCHOR (so it is
+                                                open) and no ITEM
+    realhosts.py absent-keys ITEM               walk the open popup menu from the keyboard
+                                                (Down, until it comes round) and find no ITEM
+    realhosts.py shows APP TEXT SECONDS         an element of APP shows a text holding TEXT
     realhosts.py rows SECONDS                   the Filename column of the Kairon window,
                                                 one a line
+    realhosts.py row-count SECONDS              the number of rows of the Kairon window
     realhosts.py close-kairon                   presses Kairon's Close button
     realhosts.py last-button WINDOW Y           the x of the middle of the rightmost button
                                                 on the row Y of the X window (a toolbar that
@@ -162,6 +168,63 @@ def keys(items):
         pump(0.5)
 
 
+def absent(app_name, anchor, item, seconds):
+    roles = ("menu item", "menu", "push button", "toggle button", "check menu item")
+    until(seconds, lambda: find_showing(app_name, roles, anchor), f'the entry "{anchor}" of {app_name}')
+    # The menu is open: give a late entry the time to come, then look.
+    time.sleep(2)
+    if find_showing(app_name, roles, item) is not None:
+        sys.exit(f'realhosts: the entry "{item}" of {app_name} is still there')
+
+
+def absent_keys(item):
+    """Walks the whole open popup menu from the keyboard: every entry it focuses, until one
+    comes round again or 60 steps were taken."""
+    focused = []
+
+    def on_focus(event):
+        try:
+            if event.detail1 == 1:
+                focused.append(event.source.name)
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    context = GLib.MainContext.default()
+
+    def pump(seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.05)
+
+    pump(0.5)
+    for _ in range(60):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Down"], check=True)
+        pump(0.4)
+        if len(focused) > 2 and focused[-1] in focused[:-1]:
+            break
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=True)
+    if len(set(focused)) < 3:
+        sys.exit(f"realhosts: the menu did not open (entries focused: {focused})")
+    if item in focused:
+        sys.exit(f'realhosts: the entry "{item}" is still in the menu')
+
+
+def shows(app_name, text):
+    for app in applications(app_name):
+        for node in walk(app):
+            try:
+                if text in (node.name or "") or text in (node.description or ""):
+                    return node
+                if node.getRoleName() == "label" and text in node.queryText().getText(0, -1):
+                    return node
+            except Exception:
+                pass
+    return None
+
+
 def kairon_message():
     """The text of a message box that Kairon shows (an error before its window opens)."""
     for app in applications(KAIRON):
@@ -173,6 +236,31 @@ def kairon_message():
             except Exception:
                 pass
     return None
+
+
+def preview_table():
+    for app in applications(KAIRON):
+        for node in walk(app, limit=12):
+            try:
+                if node.getRoleName() in ("tree", "table", "tree table"):
+                    return node
+            except Exception:
+                continue
+    return None
+
+
+def row_count():
+    message = kairon_message()
+    if message:
+        sys.exit(f'realhosts: Kairon shows the message "{message}"')
+    table = preview_table()
+    if table is None:
+        return None
+    try:
+        count = table.queryTable().nRows
+    except Exception:
+        return None
+    return count or None
 
 
 def preview_rows():
@@ -236,6 +324,22 @@ def main():
         rows = preview_rows() or rows
         for row in rows:
             print(row)
+    elif command == "row-count":
+        # A large selection fills its rows while the window shows: read until they stay.
+        count = until(float(args[0]), row_count, "the Kairon window")
+        while True:
+            time.sleep(2)
+            again = row_count() or count
+            if again == count:
+                break
+            count = again
+        print(count)
+    elif command == "shows":
+        until(float(args[2]), lambda: shows(args[0], args[1]), f'the text "{args[1]}" in {args[0]}')
+    elif command == "absent":
+        absent(args[0], args[1], args[2], float(args[3]))
+    elif command == "absent-keys":
+        absent_keys(args[0])
     elif command == "last-button":
         last_button(args[0], int(args[1]))
     elif command == "close-kairon":

@@ -758,5 +758,28 @@ TEST_F(FormWin32Test, TheWindowOpensAtItsShareOfTheDesktopCentredOnTheWorkArea)
     EXPECT_EQ(client.bottom - list.bottom, MulDiv(7, form->dpi(), 96));
 }
 
+// A second selection while a window is open: the new window opens one title bar right of and
+// below it, so that the user sees a new one.
+TEST_F(FormWin32Test, ASecondWindowOpensCascadedFromTheFirst)
+{
+    MakeFile(Path(L"A.txt"), kMay);
+    Start({ListOf({L"A.txt"})});
+    RECT first{};
+    POINT firstClient{0, 0};
+    GetWindowRect(form->hwnd(), &first);
+    ClientToScreen(form->hwnd(), &firstClient);
+    const int title = firstClient.y - first.top;
+    ASSERT_GT(title, 0);
+
+    TForm1 second(environment);
+    ASSERT_TRUE(behaviour::OpenWindow(second, {filetimes::ProgramPath(), {ListOf({L"A.txt"})}}));
+    ProcessPendingMessages(second);
+    RECT placed{};
+    GetWindowRect(second.hwnd(), &placed);
+    EXPECT_EQ(placed.left, first.left + title);
+    EXPECT_EQ(placed.top, first.top + title);
+    EXPECT_EQ(placed.right - placed.left, first.right - first.left);
+}
+
 } // namespace
 } // namespace kairon::win32

@@ -65,6 +65,29 @@ TEST(HandOverWin32Test, OnlyWhatCanBeAFileNameIsTaken)
     EXPECT_EQ(RefusalOf({}).rfind("No file given.", 0), 0u);
 }
 
+TEST(HandOverWin32Test, TheCommonFolderHoldsEveryLine)
+{
+    const struct {
+        const char* name;
+        std::vector<std::wstring> lines;
+        std::wstring common;
+    } kCases[] = {
+        {"one folder", {L"C:\\a\\b\\x.jpg", L"C:\\a\\b\\y.jpg"}, L"C:\\a\\b\\"},
+        {"two subfolders", {L"C:\\a\\b\\x.jpg", L"C:\\a\\c\\d\\y.jpg"}, L"C:\\a\\"},
+        {"a folder is in its parent", {L"C:\\a\\b\\"}, L"C:\\a\\"},
+        {"a file and the folder beside it", {L"C:\\a\\b\\", L"C:\\a\\x.jpg"}, L"C:\\a\\"},
+        {"letter case does not count", {L"C:\\Photos\\x.jpg", L"c:\\photos\\y.jpg"}, L"C:\\Photos\\"},
+        {"a like beginning is no folder", {L"C:\\ab\\x.jpg", L"C:\\abc\\y.jpg"}, L"C:\\"},
+        {"files in the root", {L"C:\\x.jpg", L"C:\\y.jpg"}, L"C:\\"},
+        {"two drives share none", {L"C:\\a\\x.jpg", L"D:\\a\\y.jpg"}, L""},
+        {"a network share", {L"\\\\server\\share\\a\\x.jpg", L"\\\\server\\share\\a\\y.jpg"}, L"\\\\server\\share\\a\\"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CommonFolder(c.lines), c.common);
+    }
+}
+
 class HandOverFolderTest : public win32test::Win32FolderTest {
   protected:
     void SetUp() override
@@ -135,6 +158,25 @@ TEST_F(HandOverFolderTest, FilesAsArgumentsBecomeAPrivateListFileRemovedAtTheEnd
                       Path(L"sub\\") + L"\r\n");
     }
     EXPECT_EQ(GetFileAttributesW(list.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
+// Send To starts the program in its install folder; the names then show relative to the
+// folder that holds the selection, not as "..\..\Documents\t\c.jpg".
+TEST_F(HandOverFolderTest, FilesAsArgumentsStartInTheFolderThatHoldsThem)
+{
+    for (const wchar_t* folder : {L"Programs", L"Documents", L"Documents\\t", L"Documents\\u"})
+        ASSERT_TRUE(CreateDirectoryW(Path(folder).c_str(), nullptr));
+    Make(L"Documents\\t\\c.jpg");
+    Make(L"Documents\\u\\d.jpg");
+    ASSERT_TRUE(SetCurrentDirectoryW(Path(L"Programs").c_str()));
+    std::vector<std::string> arguments{"--files", Utf8(Path(L"Documents\\t\\c.jpg")),
+                                       Utf8(Path(L"Documents\\u\\d.jpg"))};
+    HandOver handOver;
+    ASSERT_TRUE(handOver.take(arguments));
+    wchar_t current[MAX_PATH + 1] = L"";
+    GetCurrentDirectoryW(MAX_PATH + 1, current);
+    EXPECT_EQ(std::wstring(current), Path(L"Documents"));
     EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 

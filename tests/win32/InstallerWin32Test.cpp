@@ -466,6 +466,39 @@ TEST_F(Installed, TheVerbOpensOneWindowOn2000Files)
     EXPECT_EQ(shown.selected, 1234);
 }
 
+// A second selection dropped on the verb while the first window is open: a second window,
+// one title bar right of and below the first.
+TEST_F(Installed, TwoSelectionsOnTheVerbOpenTwoWindowsTheSecondCascaded)
+{
+    Make(L"a.jpg");
+    Make(L"b.jpg");
+    InvokeVerb({Path(L"a.jpg")});
+    const KaironWindows first = WaitForKairon();
+    ASSERT_EQ(first.main.size(), 1u);
+    InvokeVerb({Path(L"b.jpg")});
+    KaironWindows both;
+    for (int i = 0; i < 600 && both.main.size() < 2; ++i) {
+        Pump(100);
+        both = FindKaironWindows();
+    }
+    for (const auto& box : both.boxes)
+        ADD_FAILURE() << "box: " << Utf8(box);
+    ASSERT_EQ(both.main.size(), 2u);
+    const HWND second = both.main[0] == first.main[0] ? both.main[1] : both.main[0];
+    RECT older{}, newer{};
+    POINT client{0, 0};
+    GetWindowRect(first.main[0], &older);
+    GetWindowRect(second, &newer);
+    ClientToScreen(first.main[0], &client);
+    const int title = client.y - older.top;
+    EXPECT_GT(title, 0);
+    EXPECT_EQ(newer.left - older.left, title);
+    EXPECT_EQ(newer.top - older.top, title);
+    EXPECT_EQ(ReadRows(second).names, Texts{L"b.jpg"});
+    Close(second);
+    Close(first.main[0]);
+}
+
 TEST_F(Installed, TheSendToShortcutsTargetOpensOneWindowOnThreeFiles)
 {
     Make(L"a b.jpg");
@@ -480,13 +513,15 @@ TEST_F(Installed, TheSendToShortcutsTargetOpensOneWindowOnThreeFiles)
     IPersistFile* file = nullptr;
     link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
     ASSERT_EQ(file->Load(SendToLink().c_str(), STGM_READ), S_OK);
-    wchar_t target[MAX_PATH] = L"", arguments[256] = L"";
+    wchar_t target[MAX_PATH] = L"", arguments[256] = L"", startIn[MAX_PATH] = L"";
     link->GetPath(target, MAX_PATH, nullptr, 0);
     link->GetArguments(arguments, 256);
+    link->GetWorkingDirectory(startIn, MAX_PATH);
     file->Release();
     link->Release();
 
-    // As Explorer starts a Send To target: its arguments, then each file's full path quoted.
+    // As Explorer starts a Send To target: its arguments, then each file's full path quoted,
+    // in the shortcut's own folder (the install folder).
     std::wstring line = L"\"" + std::wstring(target) + L"\" " + arguments;
     for (const wchar_t* name :
          {L"c.jpg", L"a b.jpg", L"\u00C9lodie \u00C4\u00D6\u00FC \u65E5\u672C.jpg"}) {
@@ -498,10 +533,11 @@ TEST_F(Installed, TheSendToShortcutsTargetOpensOneWindowOnThreeFiles)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               folder().c_str(), &startup, &process));
+                               *startIn ? startIn : nullptr, &startup, &process));
     CloseHandle(process.hThread);
     const ShownRows shown = OneWindow();
-    // The order given, the first file selected, as from a list file.
+    // The order given, the first file selected, as from a list file; the names as Explorer
+    // shows them, relative to the folder that holds the selection.
     EXPECT_EQ(shown.names, (Texts{L"Mum's \u201Cbest\u201D\\c.jpg", L"a b.jpg",
                                   L"\u00C9lodie \u00C4\u00D6\u00FC \u65E5\u672C.jpg"}));
     EXPECT_EQ(shown.selected, 0);
