@@ -2,7 +2,9 @@
 // 16 KiB thumbnail first) and 1,000 MP4s (8 MiB of movie data before the movie header),
 // through the same calls the program reads files with (open, pread, close), next to its
 // floor measured in the same run on the same files: a loop that reads each file's first
-// 64 KiB. Target: at most 1.5x the floor. Also the bytes the reader asks for per file.
+// 64 KiB. Target: at most 1.5x the floor. Also the bytes the reader asks for per file. Then
+// the window's pass over all of them from Date taken, against the same floor, and a
+// keystroke's pass afterwards against today's from the last write.
 // Usage: kairon_media_bench [jpegs] [movies]   (defaults: 10000 1000)
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +17,10 @@
 #include <vector>
 
 #include "Timing.h"
+#include "core/FormatSettings.h"
 #include "core/MediaDates.h"
+#include "core/PreviewRows.h"
+#include "filetimes/FileDates.h"
 
 using namespace kairon;
 using namespace kairon::bench;
@@ -132,6 +137,51 @@ void Measure(const char* what, const std::vector<std::string>& files)
         std::printf("       a file without its date: the figure measured the wrong work\n");
 }
 
+// Every row's New date as the window's pass makes it (ahead, on the file pool), from the
+// source, with no component checked.
+int PassOver(const PreviewRows& rows, filetimes::BaseDateFrom from, filetimes::KeptBaseDates* kept)
+{
+    static const FormatSettings format = ProgramFormatSettings(FormatSettings{});
+    int dated = 0;
+    filetimes::ReadBaseDatesAheadFrom(
+        from, rows, [](int, DateTimeValue base) { return FormatPreviewDate(base, format); },
+        [&dated](int, std::string& text) { dated += text[0] != 'n'; }, filetimes::PlatformCalls(),
+        kept);
+    return dated;
+}
+
+// The window switched to Date taken (a window's first read of every file's metadata, on the
+// file pool) next to the floor, and a keystroke's pass afterwards (the dates kept) next to
+// today's keystroke from the last write.
+void MeasureWindow(const std::vector<std::string>& files)
+{
+    PreviewRows rows;
+    std::vector<PreviewRow> made;
+    for (const std::string& file : files)
+        made.push_back({file, "", ""});
+    rows.assign(std::move(made));
+    std::vector<double> switches, floors, keystrokes, todays;
+    int dated = 0;
+    for (int i = 0; i < 7; ++i) {
+        filetimes::KeptBaseDates kept;
+        floors.push_back(Seconds([&] { g_sink = ReadHeads(files); }));
+        switches.push_back(Seconds([&] { dated = PassOver(rows, filetimes::BaseDateFrom::DateTaken, &kept); }));
+        keystrokes.push_back(Seconds([&] { PassOver(rows, filetimes::BaseDateFrom::DateTaken, &kept); }));
+        todays.push_back(Seconds([&] { PassOver(rows, filetimes::BaseDateFrom::LastWrite, &kept); }));
+    }
+    const double work = Median(switches) * 1e3, floor = Median(floors) * 1e3;
+    const double keystroke = Median(keystrokes) * 1e3, today = Median(todays) * 1e3;
+    std::printf("%6zu files  switch to Date taken %8.2f ms  floor (first 64 KiB) %8.2f ms  "
+                "ratio %5.2fx  target <= 1.5x  %s;  %d dated\n",
+                files.size(), work, floor, work / floor, work / floor <= 1.5 ? "ok" : "MISSED",
+                dated);
+    std::printf("%6zu files  keystroke afterwards %8.2f ms  today's keystroke (last write) "
+                "%8.2f ms  ratio %5.2fx\n",
+                files.size(), keystroke, today, keystroke / today);
+    if (dated != int(files.size()))
+        std::printf("       a file without its date: the figure measured the wrong work\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,6 +199,9 @@ int main(int argc, char** argv)
     ::sync();
     Measure("JPEGs", jpegFiles);
     Measure("MP4s", movieFiles);
+    std::vector<std::string> all = jpegFiles;
+    all.insert(all.end(), movieFiles.begin(), movieFiles.end());
+    MeasureWindow(all);
     fs::remove_all(folder);
     return 0;
 }

@@ -46,12 +46,20 @@ FormBehaviour::FormBehaviour(FormView& view, PreviewRows& rows, FormatSettings f
                              Environment& environment)
     : m_view(view), m_rows(rows), m_environment(environment), m_format(std::move(format)),
       m_readBaseDate([this](const std::string& name) {
-          return m_environment.readBaseDate(m_baseDateFrom, name);
+          return shifted(m_environment.readBaseDate(m_baseDateFrom, name));
       })
 {
     if (environment.readsAhead())
-        m_readBaseDatesAhead = [this](const PreviewRows& rows, const auto& make, const auto& use) {
-            m_environment.readBaseDatesAhead(m_baseDateFrom, rows, make, use);
+        m_readBaseDatesAhead = [this](const PreviewRows& rows, const RowRecoder& make,
+                                      const auto& use) {
+            if (m_shift == 0) {
+                m_environment.readBaseDatesAhead(m_baseDateFrom, rows, make, use);
+                return;
+            }
+            const RowRecoder shiftedMake = [this, &make](int row, DateTimeValue base) {
+                return make(row, shifted(base));
+            };
+            m_environment.readBaseDatesAhead(m_baseDateFrom, rows, shiftedMake, use);
         };
 }
 
@@ -258,6 +266,8 @@ void FormBehaviour::StartButtonClick()
         const auto kinds = [chosen] { return chosen; };
         FailureBoxes boxes = failureBoxes();
         const auto report = [&boxes](const std::string& text) { boxes.report(text); };
+        // Start changes no New date: the rows it will leave are counted before it.
+        const LeftRows left = leftWithoutDate();
         std::string journal;
         // The journal is kept and the failures not shown are listed even when a New date
         // ends the action after some files; then the action ends as that date asked.
@@ -276,6 +286,7 @@ void FormBehaviour::StartButtonClick()
         boxes.finish();
         if (failure)
             std::rethrow_exception(failure);
+        showLeftWithoutDate(left);
     });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "behaviour/Environment.h"
@@ -25,6 +27,10 @@ namespace kairon::behaviour {
 // The error box's text: a full stop appended unless the message is empty or already
 // ends in a character up to the full stop.
 std::string ErrorBoxText(const std::string& message);
+
+// What Start says, once, of the files it left as they were because their source gave them no
+// base date: each reason (a row's text, "no date taken") with its count of files.
+std::string LeftWithoutDateText(const std::vector<std::pair<std::string, int>>& reasons);
 
 class FormBehaviour : private ComponentSettings {
   public:
@@ -53,6 +59,10 @@ class FormBehaviour : private ComponentSettings {
     void StartSpinEditChange(Component component);
     void IncSpinEditChange(Component component);
     void cbLastWriteClick();
+    // A new item in the drop-down of base-date sources, a change of the shift's text: the
+    // New dates follow.
+    void DatesFromChange();
+    void ShiftByChange();
     // Applies the New dates and keeps the journal of this Start for UndoLastStart.
     void StartButtonClick();
     // Ctrl+Z: takes back the last Start of this window not yet taken back and reads the Old
@@ -105,6 +115,12 @@ class FormBehaviour : private ComponentSettings {
     // Runs a pass of the file layer, its progress shown in the window once it is long; no
     // reaction runs until it is over.
     void runPass(const std::function<void(const filetimes::ReportProgress&)>& pass);
+    DateTimeValue shifted(DateTimeValue base) const;
+    // The rows whose New date says their source gave no date, counted by source (the
+    // files Start leaves), and the box that tells how many and why.
+    using LeftRows = std::array<int, filetimes::kBaseDateSources.size()>;
+    LeftRows leftWithoutDate() const;
+    void showLeftWithoutDate(const LeftRows& left);
 
     GuardedView m_view;
     PreviewRows& m_rows;
@@ -112,6 +128,8 @@ class FormBehaviour : private ComponentSettings {
     FormatSettings m_format;
     // Where every pass's base dates come from.
     filetimes::BaseDateFrom m_baseDateFrom = filetimes::BaseDateFrom::LastWrite;
+    // The shift every base date is moved by, in milliseconds.
+    int64_t m_shift = 0;
     BaseDateReader m_readBaseDate;
     BaseDateBatchReader m_readBaseDatesAhead;
     RandomGenerator m_random;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "behaviour/Captions.h"
+#include "filetimes/BaseDateSource.h"
 
 namespace kairon::behaviour {
 namespace {
@@ -103,6 +104,35 @@ ControlDesign TimeKindBox(TimeKind kind, int top)
     return box;
 }
 
+// A caption label before the control it gives the focus to, which the screen reader names as
+// the label reads.
+void AddCaptioned(std::vector<ControlDesign>& design, ControlDesign label, ControlDesign control)
+{
+    label.focusControl = control.name;
+    control.accessibleName = label.accessibleName.substr(0, label.accessibleName.size() - 1);
+    design.push_back(std::move(label));
+    design.push_back(std::move(control));
+}
+
+// Where the base dates come from and the shift, below the time-kind boxes: after every other
+// control in the tab order, so that the window's first controls keep their places.
+void AddBaseDateControls(std::vector<ControlDesign>& design)
+{
+    using K = ControlKind;
+    using R = ControlRole;
+    ControlDesign sources = Control("DatesfromComboBox", K::DropDown, R::BaseDateSource, "",
+                                    {80, 246, 137, 21}, Anchor::LeftTop);
+    for (const filetimes::BaseDateSource& source : filetimes::kBaseDateSources)
+        sources.items.emplace_back(source.item);
+    AddCaptioned(design,
+                 Captioned("DatesfromLabel", K::Label, R::Caption, "Dates &from:", {8, 250, 70, 13}),
+                 std::move(sources));
+    AddCaptioned(design,
+                 Captioned("ShiftbyLabel", K::Label, R::Caption, "Shif&t by:", {8, 277, 70, 13}),
+                 Control("ShiftbyEdit", K::TextField, R::ShiftField, "", {80, 273, 137, 22},
+                         Anchor::LeftTop));
+}
+
 std::vector<ControlDesign> MakeDesign()
 {
     using K = ControlKind;
@@ -120,16 +150,17 @@ std::vector<ControlDesign> MakeDesign()
         design.push_back(ComponentField(i, Field::Increment));
     }
     design.push_back(Captioned("StartButton", K::Button, R::StartButton, "St&art",
-                               {7, 262, 104, 32}, Anchor::LeftBottom));
-    design.push_back(Captioned("Close", K::Button, R::CloseButton, "Clos&e", {115, 262, 104, 32},
+                               {7, 314, 104, 32}, Anchor::LeftBottom));
+    design.push_back(Captioned("Close", K::Button, R::CloseButton, "Clos&e", {115, 314, 104, 32},
                                Anchor::LeftBottom));
     design.push_back(Captioned("PreviewLabel", K::Label, R::Caption, "Previe&w:", {223, 2, 46, 13}));
     design.back().focusControl = "PreviewListView";
-    design.push_back(Captioned("PreviewListView", K::List, R::PreviewList, "", {223, 15, 435, 279},
+    design.push_back(Captioned("PreviewListView", K::List, R::PreviewList, "", {223, 15, 435, 331},
                                Anchor::AllEdges));
     design.back().accessibleName = "Preview";
     for (const auto& box : kTimeKindBoxes)
         design.push_back(TimeKindBox(box.kind, box.top));
+    AddBaseDateControls(design);
 
     int tab = 0;
     for (ControlDesign& control : design)
@@ -196,6 +227,11 @@ const std::string& TimeKindBoxName(TimeKind kind)
     return NameOfFirst([kind](const ControlDesign& c) {
         return c.role == ControlRole::TimeKindBox && c.timeKind == kind;
     });
+}
+
+const std::string& ControlNameOf(ControlRole role)
+{
+    return NameOfFirst([role](const ControlDesign& c) { return c.role == role; });
 }
 
 Size InitialWindowSize(Size desktop, Size minimum)

@@ -40,7 +40,7 @@ struct Rect {
 
 // The client area the controls are placed in, and the distance between two component rows
 // (design pixels, 96 DPI).
-inline constexpr Size kDesignClientSize{665, 301};
+inline constexpr Size kDesignClientSize{665, 353};
 inline constexpr int kComponentPitch = 26;
 
 // Design pixels in window pixels (the DPI's share, or as they stand).
@@ -53,7 +53,7 @@ struct ComponentRange {
 };
 const ComponentRange& RangeOf(Component component);
 
-enum class ControlKind { Label, CheckBox, SpinEdit, Button, List };
+enum class ControlKind { Label, CheckBox, SpinEdit, Button, List, DropDown, TextField };
 
 // The edges a control keeps its design distance to as the window grows.
 enum class Anchor { LeftTop, RightTop, LeftBottom, AllEdges };
@@ -67,7 +67,9 @@ enum class ControlRole {
     StartButton,
     CloseButton,
     PreviewList,
-    TimeKindBox, // a check box of a time that Start writes
+    TimeKindBox,    // a check box of a time that Start writes
+    BaseDateSource, // the drop-down of where the base dates come from
+    ShiftField,     // the field of the shift every base date is moved by
 };
 
 struct ControlDesign {
@@ -86,6 +88,7 @@ struct ControlDesign {
     TimeKind timeKind = TimeKind::LastWrite; // for TimeKindBox
     bool checked = false;                    // a check box's state at start
     int minValue = 0, maxValue = 0, value = 0; // a field's range and first value
+    std::vector<std::string> items;            // a drop-down's items, the first selected
 
     // Every caption the control ever shows (the auto-updating label has two).
     std::vector<std::string> captions() const;
@@ -102,6 +105,9 @@ const ControlDesign* FindControl(std::string_view name);
 const std::string& ComponentBoxName(Component component);
 const std::string& FieldName(Component component, Field field);
 const std::string& TimeKindBoxName(TimeKind kind);
+
+// The names of the drop-down of base-date sources and of the shift's field.
+const std::string& ControlNameOf(ControlRole role);
 
 // The size the window opens at: 70 % of the desktop's width and 60 % of its height (halves
 // rounded away from zero), never below the minimum.

@@ -33,6 +33,12 @@ void FormBehaviour::ControlEvent(std::string_view name)
     case ControlRole::PreviewList:
         PreviewListViewClick();
         break;
+    case ControlRole::BaseDateSource:
+        DatesFromChange();
+        break;
+    case ControlRole::ShiftField:
+        ShiftByChange();
+        break;
     case ControlRole::Caption:
     case ControlRole::AutoUpdating:
         break;

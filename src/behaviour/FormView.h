@@ -33,6 +33,11 @@ class FormView {
     virtual void focusField(Component component, Field field) = 0;
 
     virtual bool isTimeKindChecked(TimeKind kind) const = 0;
+
+    // The drop-down of base-date sources: its selected item's place (-1 for none). The
+    // shift's field: its text.
+    virtual int selectedSource() const = 0;
+    virtual std::string shiftText() const = 0;
     virtual void setStartEnabled(bool enabled) = 0;
 
     // The selected row of the preview list, -1 when none is.

@@ -34,6 +34,8 @@ class GuardedView {
     std::string fieldText(Component c, Field f) const { return m_view.fieldText(c, f); }
     bool isTimeKindChecked(TimeKind kind) const { return m_view.isTimeKindChecked(kind); }
     int selectedRow() const { return m_view.selectedRow(); }
+    int selectedSource() const { return m_view.selectedSource(); }
+    std::string shiftText() const { return m_view.shiftText(); }
     std::string focusedControl() const { return m_view.focusedControl(); }
     bool isControlEnabled(const std::string& name) const { return m_view.isControlEnabled(name); }
 

@@ -68,7 +68,7 @@ std::string SystemEnvironment::systemCodePageText(std::string_view bytes)
 
 DateTimeValue SystemEnvironment::readBaseDate(filetimes::BaseDateFrom from, const std::string& name)
 {
-    return filetimes::ReadBaseDateFrom(from, name);
+    return filetimes::ReadBaseDateFrom(from, name, m_kept.get());
 }
 
 bool SystemEnvironment::readsAhead() const
@@ -80,7 +80,7 @@ void SystemEnvironment::readBaseDatesAhead(filetimes::BaseDateFrom from, const P
                                            const RowRecoder& make,
                                            const std::function<void(int, std::string&)>& use)
 {
-    filetimes::ReadBaseDatesAheadFrom(from, rows, make, use, m_system);
+    filetimes::ReadBaseDatesAheadFrom(from, rows, make, use, m_system, m_kept.get());
 }
 
 filetimes::FilledRows SystemEnvironment::fillPreviewRows(const std::vector<std::string>& entries,

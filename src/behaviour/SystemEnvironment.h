@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "behaviour/Environment.h"
 #include "filetimes/SystemCalls.h"
 
@@ -56,6 +58,8 @@ class SystemEnvironment : public Environment {
     int m_argc;
     char** m_argv;
     filetimes::SystemCalls& m_system;
+    // The dates read once per file, for this window's passes (shared by a copy).
+    std::shared_ptr<filetimes::KeptBaseDates> m_kept = std::make_shared<filetimes::KeptBaseDates>();
 };
 
 } // namespace kairon::behaviour

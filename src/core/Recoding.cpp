@@ -102,7 +102,12 @@ void ForEachRecoded(const PreviewRows& rows, const RecodingInputs& inputs, const
     }
     const int count = rows.count();
     for (int i = 0; i < count; ++i) {
-        std::string text = make(i, inputs.readBaseDate(rows.fileName(i)));
+        std::string text;
+        try {
+            text = make(i, inputs.readBaseDate(rows.fileName(i)));
+        } catch (const NoBaseDate& none) {
+            text = none.text();
+        }
         use(i, text);
     }
 }
@@ -151,7 +156,18 @@ void RandomizeRowByRow(PreviewRows& rows, const RecodingInputs& inputs, RandomGe
 {
     RowsUpdate update(rows);
     for (int i = 0; i < rows.count(); ++i) {
-        const DateTimeValue base = inputs.readBaseDate(rows.fileName(i));
+        DateTimeValue base = 0;
+        try {
+            base = inputs.readBaseDate(rows.fileName(i));
+        } catch (const NoBaseDate& none) {
+            // Its draws are skipped as a pass made ahead skips them, so that the rows after it
+            // get the same dates either way.
+            for (Component component : kComponents)
+                if (inputs.settings.setting(component).enabled)
+                    random.below(1);
+            rows.setNewDate(i, none.text());
+            continue;
+        }
         const DateTimeValue value = RecodeRandom(base, inputs.settings, inputs.format, random);
         rows.setNewDate(i, FormatPreviewDate(value, inputs.format));
     }

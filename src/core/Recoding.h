@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "core/DateTime.h"
 #include "core/FormatSettings.h"
@@ -32,7 +34,20 @@ class ComponentSettings {
     virtual ComponentSetting setting(Component component) const = 0;
 };
 
-// Reads a file's BaseDate; throws EConvertError when it cannot be read.
+// Raised for a file whose BaseDate's source gives it none, where the pass goes on: the row
+// shows text ("no date taken") as its New date.
+class NoBaseDate : public std::exception {
+  public:
+    explicit NoBaseDate(std::string text) : m_text(std::move(text)) {}
+    const char* what() const noexcept override { return m_text.c_str(); }
+    const std::string& text() const { return m_text; }
+
+  private:
+    std::string m_text;
+};
+
+// Reads a file's BaseDate; throws EConvertError when it cannot be read, NoBaseDate when its
+// source gives it none and the row shows that.
 using BaseDateReader = std::function<DateTimeValue(const std::string& fileName)>;
 
 // Makes row `row`'s New date text from its BaseDate. It may run on any thread, for the rows
@@ -41,8 +56,8 @@ using RowRecoder = std::function<std::string(int row, DateTimeValue base)>;
 
 // Hands every row's text, as make(row, BaseDate) gives it, to use(row, text) on the calling
 // thread, rows in order; the files may be read and the texts made ahead, on other threads.
-// Where reading row i's BaseDate or making its text failed, the error it raised is thrown
-// in place of use(i). An error thrown by use ends the reading and propagates.
+// A row whose source gives no BaseDate gets NoBaseDate's text. Where reading row i's BaseDate
+// or making its text failed, the error it raised is thrown in place of use(i). An error thrown by use ends the reading and propagates.
 using BaseDateBatchReader =
     std::function<void(const PreviewRows& rows, const RowRecoder& make,
                        const std::function<void(int row, std::string& text)>& use)>;

@@ -44,11 +44,15 @@ const char* ReadFailurePhrase(ReadFailure failure)
 
 namespace {
 
-DateTimeValue BaseDateValue(const BaseDateSource& source, const FileName& name)
+DateTimeValue BaseDateValue(const BaseDateSource& source, const FileName& name,
+                            KeptBaseDates* kept)
 {
-    const auto fields = source.read(name);
-    if (!fields)
+    const auto fields = kept != nullptr ? kept->read(source, name) : source.read(name);
+    if (!fields) {
+        if (source.without == WithoutDate::Shows)
+            throw NoBaseDate(source.noDate);
         throw EConvertError(source.noDate);
+    }
     return EncodeDateTime(*fields);
 }
 
@@ -63,9 +67,28 @@ OpenFolders FoldersOf(const PreviewRows& rows, SystemCalls& system)
 
 } // namespace
 
-DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName)
+std::optional<DateFields> KeptBaseDates::read(const BaseDateSource& source, const FileName& name)
 {
-    return BaseDateValue(SourceOf(from), fileName);
+    if (!source.readOnce)
+        return source.read(name);
+    auto& dates = m_dates[static_cast<size_t>(source.from)];
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = dates.find(name.whole());
+        if (found != dates.end())
+            return found->second;
+    }
+    // Read outside the lock: other threads read their files meanwhile.
+    const auto date = source.read(name);
+    const std::lock_guard lock(m_mutex);
+    dates.emplace(name.whole(), date);
+    return date;
+}
+
+DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName,
+                               KeptBaseDates* kept)
+{
+    return BaseDateValue(SourceOf(from), fileName, kept);
 }
 
 DateTimeValue ReadBaseDateValue(const std::string& fileName)
@@ -118,7 +141,7 @@ template <class T> struct Made {
 
 void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
                             const std::function<void(int row, std::string& text)>& use,
-                            SystemCalls& system)
+                            SystemCalls& system, KeptBaseDates* kept)
 {
     const BaseDateSource& source = SourceOf(from);
     const auto count = static_cast<size_t>(rows.count());
@@ -127,8 +150,13 @@ void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const Ro
     ReadAheadInOrder(
         count, count > 0 ? rows.fileName(0) : std::string(),
         [&](size_t i) {
-            texts[i].make(
-                [&] { return make(static_cast<int>(i), BaseDateValue(source, folders.file(i))); });
+            texts[i].make([&] {
+                try {
+                    return make(static_cast<int>(i), BaseDateValue(source, folders.file(i), kept));
+                } catch (const NoBaseDate& none) {
+                    return none.text();
+                }
+            });
         },
         [&](size_t i) { use(static_cast<int>(i), texts[i].get()); });
 }
@@ -213,8 +241,9 @@ void ForEachFile(size_t count, const std::string& firstName,
     ReadAheadInOrder(count, firstName, work, [](size_t) {});
 }
 
-// What the write pass does with one row, decided before any file changes.
-enum class RowStep { Write, Unopenable, Stop };
+// What the write pass does with one row, decided before any file changes. A row whose source
+// gave its file no base date (its New date says so) is Left as it is.
+enum class RowStep { Write, Unopenable, Stop, Left };
 
 struct RowPlan {
     RowStep step = RowStep::Write;
@@ -332,17 +361,23 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
         return rows.fileName(static_cast<int>(i));
     };
     std::vector<Made<DateFields>> locals(count);
+    std::vector<char> left(count, 0);
     std::vector<size_t> unreadable;
     std::vector<std::exception_ptr> errors;
     ComputeAheadInOrder(
         count, count > 0 ? name(0) : std::string(),
         [&](size_t i) {
-            locals[i].make([&] {
-                return DecodeDateTime(
-                    ParsePreviewDate(rows[static_cast<int>(i)].newDate, format, currentYear));
-            });
+            const std::string& newDate = rows[static_cast<int>(i)].newDate;
+            if (SourceWithoutDate(newDate) != nullptr) {
+                left[i] = 1;
+                return;
+            }
+            locals[i].make(
+                [&] { return DecodeDateTime(ParsePreviewDate(newDate, format, currentYear)); });
         },
         [&](size_t i) {
+            if (left[i])
+                return;
             try {
                 locals[i].get();
             } catch (const EConvertError&) {
@@ -371,6 +406,10 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
         if (k < unreadable.size() && unreadable[k] == i) {
             row.step = plan.stop && i + 1 == end ? RowStep::Stop : RowStep::Unopenable;
             ++k;
+            continue;
+        }
+        if (left[i]) {
+            row.step = RowStep::Left;
             continue;
         }
         row.local = locals[i].value;
@@ -506,6 +545,8 @@ StoredAfterWrite WritePlannedDates(const PreviewRows& rows, const OpenFolders& f
             return;
         case RowStep::Stop:
             std::rethrow_exception(plan.stop);
+        case RowStep::Left:
+            return;
         }
         const WriteFailure result = results.of(row, i);
         if (result != WriteFailure::None)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -32,17 +36,36 @@ inline constexpr const char* kJournalNotWritten =
 // The phrase that reports a failed read of a file's date.
 const char* ReadFailurePhrase(ReadFailure failure);
 
-// The file's BaseDate from the source as a DateTimeValue; throws EConvertError with the
-// source's message when the file has none.
-DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName);
+// The dates of the sources read once per file (BaseDateSource::readOnce), by source and
+// file name as the FileList gives it, kept for the passes of one window: a keystroke never
+// reads a file's metadata again. Used from the file pool's threads at once.
+class KeptBaseDates {
+  public:
+    // The file's date from the source: kept, or read now (and kept when the source is read
+    // once).
+    std::optional<DateFields> read(const BaseDateSource& source, const FileName& name);
+
+  private:
+    std::mutex m_mutex;
+    std::array<std::unordered_map<std::string, std::optional<DateFields>>, kBaseDateSources.size()>
+        m_dates;
+};
+
+// The file's BaseDate from the source as a DateTimeValue, through kept when given. A file
+// without one throws EConvertError with the source's message, or NoBaseDate with it where
+// the row shows it.
+DateTimeValue ReadBaseDateFrom(BaseDateFrom from, const std::string& fileName,
+                               KeptBaseDates* kept = nullptr);
 
 // Every row's New date text, make(row, BaseDate) with the BaseDate as ReadBaseDateFrom
-// gives it, handed to use(row, text) in row order on the calling thread (the error of
-// reading or making a row thrown in place of its use); the files are read and the texts
-// made ahead, on the file pool when the list is long enough.
+// gives it (the source's text for a row it gives none and that shows it), handed to
+// use(row, text) in row order on the calling thread (the error of reading or making a row
+// thrown in place of its use); the files are read and the texts made ahead, on the file pool
+// when the list is long enough.
 void ReadBaseDatesAheadFrom(BaseDateFrom from, const PreviewRows& rows, const RowRecoder& make,
                             const std::function<void(int row, std::string& text)>& use,
-                            SystemCalls& system = PlatformCalls());
+                            SystemCalls& system = PlatformCalls(),
+                            KeptBaseDates* kept = nullptr);
 
 // The two above from the last-write time (throwing EConvertError("Invalid argument to date
 // encode") for a file without one); they fit BaseDateReader and BaseDateBatchReader.
@@ -72,8 +95,9 @@ FilledRows FillPreviewRows(const std::vector<std::string>& entries, int32_t pres
 // dates from the files. *journalPath gets the journal's path as soon as it is written. A
 // journal that cannot be written is reported and ends the action before anything changes. A
 // New date text that cannot be read back ends the whole action with its EConvertError, before
-// the refresh. Its three passes over the files (the look before, the writes, the refresh) are
-// told to progress as they go.
+// the refresh. A row whose New date says its source gave no date (SourceWithoutDate) is left
+// as it is, without a report. Its three passes over the files (the look before, the writes,
+// the refresh) are told to progress as they go.
 void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
                 const FormatSettings& format, int currentYear, const JournalPlace& place,
                 const ReportFailure& report, std::string* journalPath = nullptr,

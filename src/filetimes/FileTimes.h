@@ -130,6 +130,27 @@ FileDate ReadFileDate(const FileName& name, OpenFor openFor = OpenFor::Read);
 // whole second; nullopt for a missing file, a folder or one that cannot be queried.
 std::optional<DateFields> ReadBaseDate(const FileName& name);
 
+// The named file's creation or last-access time (a link's target) in local time, cut to the
+// whole second (no other rounding); nullopt for a missing file, a folder, a file system that
+// keeps no such time, or a local time outside the years 1601 to 9999.
+std::optional<DateFields> ReadOtherTime(const FileName& name, TimeKind kind);
+
+// A file opened to read its content; kNoContent when there is none.
+using ContentHandle = intptr_t;
+inline constexpr ContentHandle kNoContent = -1;
+
+// Opens the named file (a link's target) to read its content, sharing it with every other
+// program and never waiting for one; kNoContent for what cannot be opened or is no plain
+// file. *size gets its size in bytes.
+ContentHandle OpenContent(const FileName& name, uint64_t* size);
+
+// Reads up to size bytes of the file at offset into buffer; how many it read (fewer at the
+// end, 0 past it or on an error).
+size_t ReadContentAt(ContentHandle file, uint64_t offset, void* buffer, size_t size);
+
+// Closes a file that OpenContent opened.
+void CloseContent(ContentHandle file);
+
 // Which step of writing a file's times failed.
 enum class WriteFailure { None, Open, SetTime };
 

@@ -375,6 +375,68 @@ std::optional<DateFields> ReadBaseDate(const FileName& name)
     return FieldsOf(local, 0);
 }
 
+std::optional<DateFields> ReadOtherTime(const FileName& name, TimeKind kind)
+{
+    struct statx info;
+    const unsigned int asked = kind == TimeKind::Creation ? STATX_TYPE | STATX_BTIME
+                                                          : STATX_TYPE | STATX_ATIME;
+    if (statx(FolderOf(name), name.own(), AT_STATX_SYNC_AS_STAT, asked, &info) != 0 ||
+        S_ISDIR(info.stx_mode))
+        return std::nullopt;
+    struct statx_timestamp time = info.stx_atime;
+    if (kind == TimeKind::Creation) {
+        // The creation time Start writes, where the file system keeps one for Windows; else
+        // the file's birth time, where the file system keeps that.
+        FileTimeRecord creation{};
+        if (ReadCreationAttribute(name.whole(), &creation) != nullptr)
+            time.tv_sec = DecodeFileTime(creation).seconds;
+        else if ((info.stx_mask & STATX_BTIME) != 0)
+            time = info.stx_btime;
+        else
+            return std::nullopt;
+    }
+    struct tm local;
+    if (!ToLocalTm(static_cast<time_t>(time.tv_sec), &local) || local.tm_year + 1900 < 1601 ||
+        !InCalendarRange(local.tm_year + 1900))
+        return std::nullopt;
+    return FieldsOf(local, 0);
+}
+
+ContentHandle OpenContent(const FileName& name, uint64_t* size)
+{
+    // Without waiting: a FIFO or a device named in the list would block a plain open.
+    const int fd = openat(FolderOf(name), name.own(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return kNoContent;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return kNoContent;
+    }
+    *size = static_cast<uint64_t>(info.st_size);
+    return fd;
+}
+
+size_t ReadContentAt(ContentHandle file, uint64_t offset, void* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(static_cast<int>(file), static_cast<char*>(buffer) + done,
+                                  size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+void CloseContent(ContentHandle file)
+{
+    close(static_cast<int>(file));
+}
+
 std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bool, bool)
 {
     // One stat serves the open test, the times and the choice of a repeated hour; every call

@@ -438,6 +438,74 @@ std::optional<DateFields> ReadBaseDate(const FileName& file)
     return fields;
 }
 
+std::optional<DateFields> ReadOtherTime(const FileName& name, TimeKind kind)
+{
+    // Reading the attributes alone meets no other program's sharing, and opens a link's
+    // target.
+    const DWORD attributes = GetFileAttributesW(WidePath(name.whole()).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes))
+        return std::nullopt;
+    const FileHandle file(OpenExisting(name.whole(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    FILETIME creation, access;
+    if (!file.valid() || !GetFileTime(file.get(), &creation, &access, nullptr))
+        return std::nullopt;
+    const FILETIME& time = kind == TimeKind::Creation ? creation : access;
+    // A file system that keeps no such time shows 0.
+    if (TicksOf(time) == 0)
+        return std::nullopt;
+    const FileDate date = ToLocalFields(time);
+    if (date.failure != ReadFailure::None)
+        return std::nullopt;
+    DateFields fields = date.local;
+    fields.millisecond = 0;
+    return fields;
+}
+
+ContentHandle OpenContent(const FileName& name, uint64_t* size)
+{
+    const DWORD attributes = GetFileAttributesW(WidePath(name.whole()).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes))
+        return kNoContent;
+    HANDLE file = OpenExisting(name.whole(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (file == INVALID_HANDLE_VALUE)
+        return kNoContent;
+    LARGE_INTEGER length;
+    // A pipe or a device named in the list is no file to read metadata from.
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length) ||
+        length.QuadPart < 0) {
+        CloseHandle(file);
+        return kNoContent;
+    }
+    *size = static_cast<uint64_t>(length.QuadPart);
+    return reinterpret_cast<ContentHandle>(file);
+}
+
+size_t ReadContentAt(ContentHandle file, uint64_t offset, void* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        const uint64_t where = offset + done;
+        at.Offset = static_cast<DWORD>(where & 0xffffffffu);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(file), static_cast<char*>(buffer) + done, piece,
+                      &got, &at) ||
+            got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void CloseContent(ContentHandle file)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
 std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bool identity,
                                        bool hold)
 {

@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "ui/KeyPreview.h"
 #include "ui/PreviewListView.h"
 #include "ui/PreviewModel.h"
+#include "ui/ShiftEdit.h"
 #include "ui/SpinEdit.h"
 
 namespace kairon {
@@ -124,6 +126,15 @@ QWidget* TForm1::createControl(const ControlDesign& design)
         list->setPreviewModel(m_model);
         return list;
     }
+    case ControlKind::DropDown: {
+        auto* box = new QComboBox(this);
+        for (const std::string& item : design.items)
+            box->addItem(Text(item));
+        box->setCurrentIndex(0);
+        return box;
+    }
+    case ControlKind::TextField:
+        return new ui::ShiftEdit(this);
     }
     return nullptr;
 }
@@ -180,6 +191,13 @@ void TForm1::wireReactions()
         case ControlKind::List:
             connect(static_cast<ui::PreviewListView*>(control),
                     &ui::PreviewListView::listClicked, this, event);
+            break;
+        case ControlKind::DropDown:
+            connect(static_cast<QComboBox*>(control), &QComboBox::currentIndexChanged, this,
+                    event);
+            break;
+        case ControlKind::TextField:
+            connect(static_cast<ui::ShiftEdit*>(control), &QLineEdit::textChanged, this, event);
             break;
         case ControlKind::Label:
             break;
@@ -286,6 +304,19 @@ void TForm1::focusField(Component component, behaviour::Field which)
 bool TForm1::isTimeKindChecked(behaviour::TimeKind kind) const
 {
     return timeKindBox(kind)->isChecked();
+}
+
+int TForm1::selectedSource() const
+{
+    return control<QComboBox>(behaviour::ControlNameOf(ControlRole::BaseDateSource))
+        ->currentIndex();
+}
+
+std::string TForm1::shiftText() const
+{
+    return control<ui::ShiftEdit>(behaviour::ControlNameOf(ControlRole::ShiftField))
+        ->text()
+        .toStdString();
 }
 
 void TForm1::setStartEnabled(bool enabled)

@@ -91,6 +91,8 @@ class TForm1 : public QWidget, public behaviour::ProgramWindow {
     void setTabStop(Component component, behaviour::Field which, bool tabStop) override;
     void focusField(Component component, behaviour::Field which) override;
     bool isTimeKindChecked(behaviour::TimeKind kind) const override;
+    int selectedSource() const override;
+    std::string shiftText() const override;
     void setStartEnabled(bool enabled) override;
     int selectedRow() const override;
     void selectRow(int row) override;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "behaviour/Captions.h"
+#include "core/ShiftAmount.h"
 #include "filetimes/PhaseTrace.h"
 #include "win32/DpiFunctions.h"
 #include "win32/MessageBoxes.h"
@@ -22,6 +23,7 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 constexpr int kFirstControlId = 100;
 constexpr int kSpinButtonsWidth = 16;
+constexpr int kDropDownListHeight = 120; // room for every item of the open list
 
 bool IsKeyDown(int virtualKey)
 {
@@ -49,6 +51,20 @@ behaviour::KeyStroke StrokeOf(const MSG& message)
 {
     return {KeyOf(message.wParam), IsKeyDown(VK_CONTROL), IsKeyDown(VK_MENU),
             IsKeyDown(VK_SHIFT), (message.lParam & (1 << 30)) != 0};
+}
+
+// The notification by which a control of that kind tells the user's change.
+int NotificationOfChange(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::SpinEdit:
+    case ControlKind::TextField:
+        return EN_CHANGE;
+    case ControlKind::DropDown:
+        return CBN_SELCHANGE;
+    default:
+        return BN_CLICKED;
+    }
 }
 
 size_t SpinIndex(Component component, Field field)
@@ -238,8 +254,25 @@ HWND TForm1::createControl(Control& c, int id)
     case ControlKind::List:
         m_list = std::make_unique<PreviewList>(m_hwnd, id, m_rows);
         return m_list->hwnd();
+    case ControlKind::DropDown:
+        return createDropDown(d, menu);
+    case ControlKind::TextField:
+        return CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0,
+                               m_hwnd, menu, GetModuleHandleW(nullptr), nullptr);
     }
     return nullptr;
+}
+
+HWND TForm1::createDropDown(const ControlDesign& design, HMENU menu)
+{
+    constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    const HWND box = CreateWindowExW(0, L"COMBOBOX", L"", kStyle, 0, 0, 0, 0, m_hwnd, menu,
+                                     GetModuleHandleW(nullptr), nullptr);
+    for (const std::string& item : design.items)
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    SendMessageW(box, CB_SETCURSEL, 0, 0);
+    return box;
 }
 
 void TForm1::nameForScreenReaders()
@@ -321,10 +354,13 @@ void TForm1::onSize()
     const auto scale = [this](int designPixels) { return scaled(designPixels); };
     for (const Control& c : m_controls) {
         const behaviour::Rect r = behaviour::PlaceControl(*c.design, {client.right, client.bottom}, scale);
+        // A drop-down's height is its closed field's and its open list's together.
+        const int listHeight =
+            c.design->kind == ControlKind::DropDown ? scaled(kDropDownListHeight) : 0;
         if (c.spin)
             c.spin->move({r.left, r.top, r.right(), r.bottom()}, scaled(kSpinButtonsWidth));
         else
-            MoveWindow(c.hwnd, r.left, r.top, r.width, r.height, TRUE);
+            MoveWindow(c.hwnd, r.left, r.top, r.width, r.height + listHeight, TRUE);
     }
 }
 
@@ -413,7 +449,7 @@ void TForm1::onCommand(int id, int code)
     // A field tells its change of text, a check box or button its click; the behaviour
     // picks the reaction.
     const ControlDesign& d = *m_controls[index].design;
-    if (code == (d.kind == ControlKind::SpinEdit ? EN_CHANGE : BN_CLICKED))
+    if (code == NotificationOfChange(d.kind))
         m_behaviour.ControlEvent(d.name);
 }
 
@@ -451,12 +487,22 @@ bool TForm1::preTranslateMessage(MSG& message)
     case WM_SYSKEYDOWN:
         return m_behaviour.KeyDown(StrokeOf(message));
     case WM_CHAR:
-        return m_behaviour.CharacterTyped(static_cast<wchar_t>(message.wParam), false);
+        return m_behaviour.CharacterTyped(static_cast<wchar_t>(message.wParam), false) ||
+               refusedByShift(message);
     case WM_SYSCHAR:
         return m_behaviour.CharacterTyped(static_cast<wchar_t>(message.wParam), true);
     default:
         return false;
     }
+}
+
+bool TForm1::refusedByShift(const MSG& message)
+{
+    if (message.hwnd != control(behaviour::ControlNameOf(ControlRole::ShiftField)) ||
+        ShiftAcceptsCharacter(static_cast<wchar_t>(message.wParam)))
+        return false;
+    beep();
+    return true;
 }
 
 void TForm1::clickCheckBox(HWND box)
@@ -514,6 +560,22 @@ bool TForm1::isTimeKindChecked(TimeKind kind) const
 {
     return SendMessageW(m_timeKindBoxes[static_cast<size_t>(kind)], BM_GETCHECK, 0, 0) ==
            BST_CHECKED;
+}
+
+int TForm1::selectedSource() const
+{
+    const HWND box = control(behaviour::ControlNameOf(ControlRole::BaseDateSource));
+    return static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0));
+}
+
+std::string TForm1::shiftText() const
+{
+    const HWND field = control(behaviour::ControlNameOf(ControlRole::ShiftField));
+    const int length = GetWindowTextLengthW(field);
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(field, wide.data(), length + 1);
+    wide.resize(static_cast<size_t>(copied));
+    return Utf8(wide);
 }
 
 void TForm1::setStartEnabled(bool enabled)

@@ -68,6 +68,8 @@ class TForm1 : public behaviour::ProgramWindow {
     void setTabStop(Component component, behaviour::Field field, bool tabStop) override;
     void focusField(Component component, behaviour::Field field) override;
     bool isTimeKindChecked(behaviour::TimeKind kind) const override;
+    int selectedSource() const override;
+    std::string shiftText() const override;
     void setStartEnabled(bool enabled) override;
     int selectedRow() const override;
     void selectRow(int row) override;
@@ -108,6 +110,9 @@ class TForm1 : public behaviour::ProgramWindow {
     void clickCheckBox(HWND box);
     SpinEdit& spin(Component component, behaviour::Field field) const;
     HWND checkBox(Component component) const;
+    HWND createDropDown(const behaviour::ControlDesign& design, HMENU menu);
+    // True when a character typed into the shift's field is one it refuses (it beeps).
+    bool refusedByShift(const MSG& message);
 
     PreviewRows m_rows;
     behaviour::FormBehaviour m_behaviour;

@@ -98,7 +98,7 @@ TEST(FormDesignTest, AnchorsFollowTheClientArea)
         Size client;
         Rect list, close, autoUpdating, days;
     } kCases[] = {
-        {"design size", &AsDesigned, {665, 301}, {223, 15, 435, 279}, {115, 262, 104, 32},
+        {"design size", &AsDesigned, {665, 353}, {223, 15, 435, 331}, {115, 314, 104, 32},
          {552, 2, 92, 13}, {8, 67, 66, 21}},
         {"grown", &AsDesigned, {900, 500}, {223, 15, 670, 478}, {115, 461, 104, 32},
          {787, 2, 92, 13}, {8, 67, 66, 21}},
@@ -148,7 +148,8 @@ TEST(FormDesignTest, EveryAccessKeyNamesOneControl)
             EXPECT_NE(FindControl(control.focusControl), nullptr) << control.name;
         }
     }
-    EXPECT_EQ(keys.size(), 9u); // the six components, Start, Close and the preview
+    // The six components, Start, Close, the preview, the source of the dates and the shift.
+    EXPECT_EQ(keys.size(), 11u);
 }
 
 TEST(FormDesignTest, TheControlsOfAComponentOrTimeKindByName)
@@ -187,13 +188,50 @@ TEST(FormDesignTest, TabOrderAndNames)
                             "HoursStartSpinEdit",   "HoursIncSpinEdit",   "MinutesStartSpinEdit",
                             "MinutesIncSpinEdit",   "SecondsStartSpinEdit", "SecondsIncSpinEdit",
                             "StartButton",          "Close",              "PreviewListView",
-                            "cbCreation",           "cbLastWrite",        "cbLastAccess"}));
+                            "cbCreation",           "cbLastWrite",        "cbLastAccess",
+                            "DatesfromComboBox",    "ShiftbyEdit"}));
     EXPECT_EQ(FindControl("YearsIncSpinEdit")->accessibleName, "Years increment");
     EXPECT_EQ(FindControl("SecondsStartSpinEdit")->accessibleName, "Seconds start");
     EXPECT_EQ(FindControl("PreviewListView")->accessibleName, "Preview");
     EXPECT_EQ(FindControl("StartButton")->accessibleName, "Start");
     EXPECT_EQ(FindControl("MonthsCheckBox")->accessibleName, "Months:");
     EXPECT_EQ(FindControl("no such control"), nullptr);
+}
+
+TEST(FormDesignTest, WhereTheDatesComeFromAndTheShiftStandBelowTheTimeKinds)
+{
+    const ControlDesign& sources = *FindControl(ControlNameOf(ControlRole::BaseDateSource));
+    const ControlDesign& shift = *FindControl(ControlNameOf(ControlRole::ShiftField));
+    EXPECT_EQ(sources.kind, ControlKind::DropDown);
+    EXPECT_EQ(sources.items,
+              (Texts{"Last write", "Creation", "Last access", "Date taken", "Date in the name"}));
+    EXPECT_EQ(sources.accessibleName, "Dates from");
+    EXPECT_EQ(shift.kind, ControlKind::TextField);
+    EXPECT_EQ(shift.accessibleName, "Shift by");
+    const struct {
+        const char* label;
+        const char* caption;
+        char32_t key;
+        const ControlDesign* control;
+    } kCases[] = {
+        {"DatesfromLabel", "Dates &from:", U'f', &sources},
+        {"ShiftbyLabel", "Shif&t by:", U't', &shift},
+    };
+    const Rect lastTimeKind = FindControl(TimeKindBoxName(TimeKind::LastAccess))->rect;
+    const Rect start = FindControl("StartButton")->rect;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const ControlDesign& label = *FindControl(c.label);
+        EXPECT_EQ(label.caption, c.caption);
+        EXPECT_EQ(label.accessKey, c.key);
+        EXPECT_EQ(label.focusControl, c.control->name);
+        // In the left column, between the time kinds and the buttons, inside the design.
+        for (const Rect& r : {label.rect, c.control->rect}) {
+            EXPECT_GE(r.top, lastTimeKind.bottom());
+            EXPECT_LE(r.bottom(), start.top);
+            EXPECT_LE(r.right(), FindControl("PreviewListView")->rect.left);
+        }
+    }
 }
 
 TEST(FormDesignTest, TheCaptionFontShrinksUntilEveryCaptionFits)

@@ -103,6 +103,8 @@ class ProgramStartTest : public ::testing::Test {
         }
         void setTabStop(Component c, Field f, bool t) override { window.setTabStop(c, f, t); }
         void focusField(Component c, Field f) override { window.focusField(c, f); }
+        int selectedSource() const override { return window.selectedSource(); }
+        std::string shiftText() const override { return window.shiftText(); }
         bool isTimeKindChecked(TimeKind k) const override { return window.isTimeKindChecked(k); }
         void setStartEnabled(bool e) override { window.setStartEnabled(e); }
         int selectedRow() const override { return window.selectedRow(); }

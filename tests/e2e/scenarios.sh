@@ -178,6 +178,24 @@ else
   kill "$pid" 2>/dev/null
 fi
 
+echo "== dates from the names, shifted an hour back; a file without one is left and said once"
+echo photo >"$work/IMG_20190704_123456.jpg"
+touch -d "2001-02-03 04:05:06" "$work/IMG_20190704_123456.jpg" "$work/D.jpg"
+printf '%s\n' "$work/IMG_20190704_123456.jpg" "$work/D.jpg" >"$work/list.txt"
+start_program
+keys alt+f Down Down Down Down # Dates from: the last item, Date in the name
+keys alt+t
+keys minus                  # xdotool would read a leading "-" as one of its options
+typed "1:00:00"
+shot sources
+keys alt+a
+dismiss_box "files left without a date" last
+named_times() { echo "$(mtime IMG_20190704_123456.jpg)|$(mtime D.jpg)"; }
+named_times_are() { [ "$(named_times)" = "2019-07-04 11:34:56|2001-02-03 04:05:06" ]; }
+until_true named_times_are || fail "dates from the names: the files are $(named_times)"
+keys alt+e
+expect_exit "Alt+E"
+
 if [ "$failures" -gt 0 ]; then
   echo "== $failures check(s) failed; the program said:"
   cat "$work/program.log"

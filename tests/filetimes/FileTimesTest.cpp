@@ -154,6 +154,10 @@ TEST_F(FileTimesTest, WhatCannotBeOpenedFailsToOpen)
         SCOPED_TRACE(path);
         EXPECT_EQ(WriteFileTimes(path, Fields(2015, 1, 2, 3, 4, 5), {}), WriteFailure::Open);
         EXPECT_EQ(ReadBaseDate(path), std::nullopt);
+        EXPECT_EQ(ReadOtherTime(path, TimeKind::Creation), std::nullopt);
+        EXPECT_EQ(ReadOtherTime(path, TimeKind::LastAccess), std::nullopt);
+        uint64_t size = 0;
+        EXPECT_EQ(OpenContent(path, &size), kNoContent);
         EXPECT_FALSE(FileExists(path));
         EXPECT_EQ(ReadExactTimes(path, {true, true, true}), std::nullopt);
         EXPECT_EQ(PlanFileWrite(path, Fields(2015, 1, 2, 3, 4, 5), {}), std::nullopt);
@@ -161,6 +165,74 @@ TEST_F(FileTimesTest, WhatCannotBeOpenedFailsToOpen)
     }
     EXPECT_TRUE(FileExists(writable));
     EXPECT_TRUE(FileExists(readOnly));
+}
+
+TEST_F(FileTimesTest, TheOtherTimesAreReadToTheSecondOutsideTheMsDosRange)
+{
+    const struct {
+        const char* name;
+        ExactTime access;
+        DateFields local;
+    } kCases[] = {
+        {"an odd second in summer", At(UtcSecond(2021, 7, 15, 10, 20, 31), 999999900),
+         Fields(2021, 7, 15, 12, 20, 31)},
+        {"before 1980", At(UtcSecond(1975, 3, 1, 12, 0, 1)), Fields(1975, 3, 1, 13, 0, 1)},
+        {"after 2107", At(UtcSecond(2150, 1, 1, 0, 0, 3)), Fields(2150, 1, 1, 1, 0, 3)},
+    };
+    const std::string path = MakeDatedFile("accessed.txt");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetHeld(path, c.access, kOldWrite);
+        EXPECT_EQ(ReadOtherTime(path, TimeKind::LastAccess), c.local);
+        EXPECT_EQ(HeldBy(path), (Held{Kept(c.access), kOldWrite}));
+    }
+    // A creation time written reads back; a new file's, where the file system keeps one, is
+    // the time it was made.
+    const auto before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::string fresh = Path("fresh.txt");
+    MakeFile(fresh, "new");
+    if (const auto made = ReadOtherTime(fresh, TimeKind::Creation)) {
+        const time_t at = LocalSecondOf(made->year, made->month, made->day, made->hour,
+                                        made->minute, made->second);
+        EXPECT_GE(at, before - 60);
+        EXPECT_LE(at, before + 60);
+    }
+    if (CreationTimeWritable(path)) {
+        const ExactTime creation = At(UtcSecond(2003, 4, 5, 6, 7, 9), 500000000);
+        ASSERT_EQ(WriteExactTimes(path, {creation, std::nullopt, std::nullopt}), WriteFailure::None);
+        EXPECT_EQ(ReadOtherTime(path, TimeKind::Creation), Fields(2003, 4, 5, 8, 7, 9));
+    }
+}
+
+TEST_F(FileTimesTest, TheContentIsReadAtAnOffsetWithinTheFile)
+{
+    const std::string path = MakeDatedFile("content.bin", "0123456789");
+    uint64_t size = 0;
+    const ContentHandle file = OpenContent(path, &size);
+    ASSERT_NE(file, kNoContent);
+    EXPECT_EQ(size, 10u);
+    const struct {
+        const char* name;
+        uint64_t offset;
+        size_t asked;
+        std::string read;
+    } kCases[] = {
+        {"inside", 3, 4, "3456"},
+        {"across the end", 8, 5, "89"},
+        {"at the end", 10, 4, ""},
+        {"far past the end", uint64_t{1} << 40, 4, ""},
+        {"the whole file", 0, 10, "0123456789"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string buffer(c.asked, '\0');
+        buffer.resize(ReadContentAt(file, c.offset, buffer.data(), c.asked));
+        EXPECT_EQ(buffer, c.read);
+    }
+    CloseContent(file);
+    // Reading the content changes none of the file's times.
+    EXPECT_EQ(HeldBy(path).write, kOldWrite);
+    EXPECT_EQ(OpenContent(MakeFolder("a folder"), &size), kNoContent);
 }
 
 TEST_F(FileTimesTest, WritesTheChosenTimesAndLeavesTheOthersExactly)

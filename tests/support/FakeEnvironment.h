@@ -23,6 +23,8 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     std::optional<std::string> state;
     // Replaces the reads of the files' BaseDates; with `ahead` set, the passes read ahead.
     std::function<DateTimeValue(const std::string&)> baseDate;
+    // Replaces them for the sources other than the last write, when set.
+    std::function<DateTimeValue(filetimes::BaseDateFrom, const std::string&)> otherDate;
     // The source of each read of a BaseDate or batch of them, in order.
     std::vector<filetimes::BaseDateFrom> sources;
     BaseDateBatchReader ahead;
@@ -52,9 +54,11 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     DateTimeValue readBaseDate(filetimes::BaseDateFrom from, const std::string& name) override
     {
         sources.push_back(from);
+        if (otherDate && from != filetimes::BaseDateFrom::LastWrite)
+            return otherDate(from, name);
         return baseDate ? baseDate(name) : SystemEnvironment::readBaseDate(from, name);
     }
-    bool readsAhead() const override { return ahead || !baseDate; }
+    bool readsAhead() const override { return ahead || (!baseDate && !otherDate); }
     void readBaseDatesAhead(filetimes::BaseDateFrom from, const PreviewRows& rows,
                             const RowRecoder& make,
                             const std::function<void(int, std::string&)>& use) override

@@ -80,6 +80,22 @@ class FakeView : public ProgramWindow {
         focus = std::to_string(Index(c)) + (f == Field::Start ? " start" : " increment");
     }
     bool isTimeKindChecked(TimeKind k) const override { return timeKinds[k]; }
+    // The drop-down of sources and the shift's field; choosing and typing hand the change
+    // to the behaviour.
+    int sourceItem = 0;
+    std::string shift;
+    int selectedSource() const override { return sourceItem; }
+    std::string shiftText() const override { return shift; }
+    void chooseSource(filetimes::BaseDateFrom from)
+    {
+        sourceItem = static_cast<int>(from);
+        form->ControlEvent(ControlNameOf(ControlRole::BaseDateSource));
+    }
+    void typeShift(const std::string& text)
+    {
+        shift = text;
+        form->ControlEvent(ControlNameOf(ControlRole::ShiftField));
+    }
     void setStartEnabled(bool enabled) override { startEnabled = enabled; }
     int selectedRow() const override { return selected; }
     void selectRow(int row) override { selected = row; }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "FormFixture.h"
+#include "behaviour/FormDesign.h"
 
 using namespace kairon;
 using namespace kairon::testing;
@@ -81,13 +82,15 @@ class DesktopPresenceTest : public QObject, private FormSession {
         const auto at = [percent](int designPixels) {
             return behaviour::ScaledPixels(designPixels, percent);
         };
-        QCOMPARE(form->minimumSize(), QSize(at(665), at(301)));
+        const behaviour::Size client = behaviour::kDesignClientSize;
+        QCOMPARE(form->minimumSize(), QSize(at(client.width), at(client.height)));
         // The Close button keeps its design edges, scaled, at the bottom left.
+        const behaviour::Rect design = behaviour::FindControl("Close")->rect;
         const QRect close = form->control<QWidget>("Close")->geometry();
-        QCOMPARE(close.left(), at(115));
-        QCOMPARE(close.right() + 1, at(115 + 104));
-        QCOMPARE(form->height() - (close.bottom() + 1), at(301) - at(262 + 32));
-        QCOMPARE(close.height(), at(262 + 32) - at(262));
+        QCOMPARE(close.left(), at(design.left));
+        QCOMPARE(close.right() + 1, at(design.right()));
+        QCOMPARE(form->height() - (close.bottom() + 1), at(client.height) - at(design.bottom()));
+        QCOMPARE(close.height(), at(design.bottom()) - at(design.top));
         // The captions' face grows with the design (at least 11 px at 100 %, 8 at the least).
         QVERIFY2(form->font().pixelSize() >= at(8), qPrintable(QString::number(form->font().pixelSize())));
         QVERIFY(form->font().pixelSize() <= at(11));

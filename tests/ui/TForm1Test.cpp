@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 #include "FormFixture.h"
 #include "ui/CaptionLabel.h"
 #include "ui/PreviewModel.h"
+#include "ui/ShiftEdit.h"
 
 using namespace kairon;
 using namespace kairon::testing;
@@ -405,6 +407,60 @@ class TForm1Test : public QObject, private FormSession {
         QCOMPARE(form->control<ui::PreviewListView>("PreviewListView")->geometry(), QRect(223, 15, 900 - 230, 500 - 22));
         QCOMPARE(form->control<QPushButton>("Close")->geometry().bottom() + 1, 500 - 7);
         QCOMPARE(form->control<ui::CaptionLabel>("AutoupdatingLabel")->geometry().right() + 1, 900 - 21);
+    }
+
+    void datesFromAndShiftByByKeys()
+    {
+        m_files = {m_folder->addFile("IMG_20190704_123456.jpg", kA), m_folder->addFile("B.jpg", kB)};
+        auto form = ShowForm({m_folder->writeList(m_files)});
+        auto* sources = form->control<QComboBox>("DatesfromComboBox");
+        auto* shift = form->control<ui::ShiftEdit>("ShiftbyEdit");
+        QVERIFY(sources && shift);
+        QCOMPARE(sources->accessibleName(), QString("Dates from"));
+        QCOMPARE(shift->accessibleName(), QString("Shift by"));
+        QCOMPARE(sources->count(), 5);
+        QCOMPARE(sources->itemText(4), QString("Date in the name"));
+        QCOMPARE(sources->currentIndex(), 0);
+        QVERIFY(shift->text().isEmpty());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), sources);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(sources, Qt::Key_Down);
+        QCOMPARE(sources->currentIndex(), 4);
+        QCOMPARE(Column(*form, 2), (QStringList{"07/04/2019 12:34:56", "no date in the name"}));
+        QTest::keyClick(sources, Qt::Key_Up);
+        QCOMPARE(Column(*form, 2).last(), QString("no date taken"));
+        QTest::keyClick(sources, Qt::Key_Home);
+        QCOMPARE(sources->currentIndex(), 0);
+        QCOMPARE(Column(*form, 2), Column(*form, 1));
+
+        QTest::keyClick(sources, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), shift);
+        QSignalSpy refused(shift, &ui::ShiftEdit::refused);
+        QTest::keyClicks(shift, "-1:x00:00");
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(shift->text(), QString("-1:00:00"));
+        QCOMPARE(Column(*form, 2), (QStringList{"05/03/2019 09:15:42", "05/07/2019 17:02:10"}));
+        QVERIFY(m_messages->messages.empty());
+    }
+
+    void datesFromAndShiftByComeLastInTheTabOrder()
+    {
+        auto form = showThreeFiles();
+        form->control<QCheckBox>("cbLastAccess")->setFocus(Qt::TabFocusReason);
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(names, (QStringList{"DatesfromComboBox", "ShiftbyEdit", "YearsCheckBox"}));
+        // Below the time kinds, inside the window at its least size.
+        const QRect box = form->control<QComboBox>("DatesfromComboBox")->geometry();
+        QVERIFY(box.top() > form->control<QCheckBox>("cbLastAccess")->geometry().bottom());
+        QVERIFY(form->control<ui::ShiftEdit>("ShiftbyEdit")->geometry().bottom() <
+                form->control<QPushButton>("StartButton")->geometry().top());
+        QCOMPARE(form->minimumSize(), QSize(665, 353));
     }
 
     void accessibleNames()

@@ -190,7 +190,8 @@ class FormWin32Test : public win32test::Win32FolderTest {
                                  "SecondsStartSpinEdit", "SecondsIncSpinEdit",
                                  "StartButton",          "Close",
                                  "PreviewListView",      "cbCreation",
-                                 "cbLastWrite",          "cbLastAccess"})
+                                 "cbLastWrite",          "cbLastAccess",
+                                 "DatesfromComboBox",    "ShiftbyEdit"})
             if (form->control(name) == GetFocus())
                 return name;
         return "(other)";
@@ -461,6 +462,47 @@ TEST_F(FormWin32Test, TabOrderSpinEditsAndTheListsKeys)
     Press(VK_RETURN);
     EXPECT_EQ(beeps, 1);
     EXPECT_FALSE(form->ended());
+}
+
+TEST_F(FormWin32Test, WhereTheDatesComeFromAndTheShiftByKeys)
+{
+    MakeFile(Path(L"IMG_20190704_123456.txt"), kMay);
+    MakeFile(Path(L"B.txt"), kMay);
+    Start({ListOf({L"IMG_20190704_123456.txt", L"B.txt"})});
+    REQUIRE_KEYBOARD();
+    const HWND sources = Control("DatesfromComboBox");
+    EXPECT_EQ(SendMessageW(sources, CB_GETCOUNT, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(sources, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(Text("ShiftbyEdit"), "");
+
+    SetFocus(Control("cbLastAccess"));
+    Press(VK_TAB);
+    EXPECT_EQ(Focused(), "DatesfromComboBox");
+    Press(VK_TAB);
+    EXPECT_EQ(Focused(), "ShiftbyEdit");
+
+    Alt('f');
+    EXPECT_EQ(Focused(), "DatesfromComboBox");
+    for (int i = 0; i < 4; ++i)
+        Press(VK_DOWN);
+    EXPECT_EQ(SendMessageW(sources, CB_GETCURSEL, 0, 0), 4);
+    EXPECT_NE(Cell(0, 2).find("12:34:56"), std::string::npos) << Cell(0, 2);
+    EXPECT_EQ(Cell(1, 2), "no date in the name");
+    Press(VK_UP);
+    EXPECT_EQ(Cell(1, 2), "no date taken");
+    Press(VK_HOME);
+    EXPECT_EQ(SendMessageW(sources, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(Column(2), Column(1));
+
+    Alt('t');
+    EXPECT_EQ(Focused(), "ShiftbyEdit");
+    Type("-1:x00:00"); // the field refuses the letter with a beep
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Text("ShiftbyEdit"), "-1:00:00");
+    // 06:00 UTC is 08:00 in Berlin's summer; an hour earlier.
+    EXPECT_NE(Cell(1, 2).find("07:00:00"), std::string::npos) << Cell(1, 2);
+    EXPECT_EQ(messages, Texts{});
+    EXPECT_EQ(errors, Texts{});
 }
 
 // Presses Enter once a box has the focus (a timer of the box's own message loop).
