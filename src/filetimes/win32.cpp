@@ -601,10 +601,11 @@ void CloseContent(ContentHandle file)
 std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bool identity,
                                        bool hold)
 {
-    // Start's plan, before any file changes, looks at its files in their folders' listings:
-    // the file is opened only by its write. The open test of the read-only attribute and of
-    // folders stands as below; a sharing mode that keeps the write out fails that write.
-    if (identity && hold)
+    // A look that asks which file it is (Start's plan, before any file changes, and the
+    // take-back's) finds the files of a batch in their folders' listings: a file is opened
+    // only by its write. The open test of the read-only attribute and of folders stands as
+    // below; a sharing mode that keeps the write out fails that write.
+    if (identity)
         if (const ListedFile* listed = ListedEntry(name)) {
             if (IsFolder(listed->attributes) || (listed->attributes & FILE_ATTRIBUTE_READONLY))
                 return std::nullopt;
