@@ -377,8 +377,9 @@ void ListFolder(FolderVolume& folder)
 }
 
 // The file as its folder's listing shows it, for Start's plan; nullptr when the listing
-// cannot tell: none was read, it does not show the name as the list spells it, or the
-// entry is a reparse point, whose target the look opens.
+// cannot tell: none was read, it does not show the name as the list spells it, the entry
+// is a reparse point, whose target the look opens, or it has no index (some shares give
+// none), which would make every such file one.
 const ListedFile* ListedEntry(const FileName& name)
 {
     FolderVolume* folder = name.folder().volume;
@@ -392,7 +393,7 @@ const ListedFile* ListedEntry(const FileName& name)
     const auto found =
         folder->listing.find(Wide(separator == std::string::npos ? whole
                                                                  : whole.substr(separator + 1)));
-    if (found == folder->listing.end() ||
+    if (found == folder->listing.end() || found->second.index == 0 ||
         (found->second.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return nullptr;
     return &found->second;
