@@ -330,8 +330,8 @@ bool ListPiece(HANDLE folder, bool first, std::vector<uint64_t>& buffer,
 {
     const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
     if (!GetFileInformationByHandleEx(
-            folder, first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo,
-            buffer.data(), bytes)) {
+            folder, first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer.data(),
+            bytes)) {
         *ended = GetLastError() == ERROR_NO_MORE_FILES;
         return false;
     }
@@ -368,18 +368,17 @@ void ListFolder(FolderVolume& folder)
     std::vector<uint64_t> buffer(8192); // 64 KiB, aligned as the entries need
     std::unordered_map<std::wstring, ListedFile> listing;
     bool ended = false;
-    for (bool first = true; ListPiece(opened.get(), first, buffer, listing, &ended);
-         first = false)
+    for (bool first = true; ListPiece(opened.get(), first, buffer, listing, &ended); first = false)
         if (listing.size() > most)
             return;
     if (ended)
         folder.listing = std::move(listing);
 }
 
-// The file as its folder's listing shows it, for Start's plan; nullptr when the listing
-// cannot tell: none was read, it does not show the name as the list spells it, the entry
-// is a reparse point, whose target the look opens, or it has no index (some shares give
-// none), which would make every such file one.
+// The file as its folder's listing shows it, for a look that asks which file it is;
+// nullptr when the listing cannot tell: none was read, it does not show the name as the list
+// spells it, the entry is a reparse point, whose target the look opens, or it has no index
+// (some shares give none), which would make every such file one.
 const ListedFile* ListedEntry(const FileName& name)
 {
     FolderVolume* folder = name.folder().volume;
@@ -390,9 +389,8 @@ const ListedFile* ListedEntry(const FileName& name)
         return nullptr;
     const std::string& whole = name.whole();
     const size_t separator = whole.find_last_of("\\/");
-    const auto found =
-        folder->listing.find(Wide(separator == std::string::npos ? whole
-                                                                 : whole.substr(separator + 1)));
+    const auto found = folder->listing.find(
+        Wide(separator == std::string::npos ? whole : whole.substr(separator + 1)));
     if (found == folder->listing.end() || found->second.index == 0 ||
         (found->second.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return nullptr;
@@ -433,8 +431,9 @@ bool SetPresentTimes(HANDLE file, const ExactTimes& times)
 HANDLE HandleFor(const FileName& name, const PlannedWrite& look)
 {
     if (look.held.get() == HeldFile::kNone) {
-        const HANDLE opened = OpenExisting(name.whole(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const HANDLE opened =
+            OpenExisting(name.whole(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (opened == INVALID_HANDLE_VALUE)
             return INVALID_HANDLE_VALUE;
         g_heldFiles.fetch_add(1); // ReleaseHeldFile counts it off
@@ -614,8 +613,7 @@ std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bo
             look.identity = {name.folder().volume->serial, listed->index};
             look.lastAccess = listed->lastAccess;
             look.lastWrite = listed->lastWrite;
-            look.before =
-                ChosenTimes({listed->creation, look.lastAccess, look.lastWrite}, kinds);
+            look.before = ChosenTimes({listed->creation, look.lastAccess, look.lastWrite}, kinds);
             return look;
         }
     // One open serves the open test, the times and the choice of a repeated hour.

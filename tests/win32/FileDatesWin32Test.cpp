@@ -104,8 +104,8 @@ TEST_F(FileDatesWin32Test, StartOnAFoldersFilesKeepsEachLooksRulesAndIsTakenBack
         MakeFile(Path(name), kOld);
     ASSERT_TRUE(SetFileAttributesW(Path(L"sub\\readonly").c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(CreateHardLinkW(Path(L"sub\\link").c_str(), Path(L"sub\\a").c_str(), nullptr));
-    const HANDLE other = CreateFileW(Path(L"sub\\locked").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                     0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE other = CreateFileW(Path(L"sub\\locked").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     PreviewRows rows = RowsOf({{"sub\\a", "2015/08/09 10:11:12"},
                                {"sub\\readonly", "2015/08/09 10:11:12"},
