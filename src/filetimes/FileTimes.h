@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,14 @@ enum class OpenFor { Read, Write, TimesOnly };
 using FolderHandle = intptr_t;
 inline constexpr FolderHandle kNoFolder = -1;
 
+// A file as its folder's listing shows it (Windows): its attributes, its three times and its
+// index on the volume, read in a few calls for the whole folder.
+struct ListedFile {
+    uint32_t attributes = 0;
+    ExactTime creation, lastAccess, lastWrite;
+    uint64_t index = 0;
+};
+
 // What a batch learns of a folder's volume the first time a file in it needs it, for every
 // file in it that is not a link (Windows: the volume's serial number, part of a file's
 // identity, which wine answers slowly).
@@ -44,6 +53,12 @@ struct FolderVolume {
     std::once_flag asked;
     bool known = false;
     uint64_t serial = 0;
+    // How many files of the batch lie in the folder, and (Windows) its listing by each
+    // entry's own name, read once the first time Start's plan looks at one of them; empty
+    // when it was not read.
+    size_t batchFiles = 0;
+    std::once_flag listed;
+    std::unordered_map<std::wstring, ListedFile> listing;
 };
 
 // A folder held open for a batch of files, with what its file system says once for all.

@@ -42,6 +42,8 @@ OpenFolders::OpenFolders(size_t count, const std::function<const std::string&(si
         previous = folder;
         previousFolder = index;
         m_folderOf[i] = index + 1; // 0 stands for no folder
+        if (FolderVolume* volume = m_folders[index].volume)
+            ++volume->batchFiles;
         m_ownAt[i] = static_cast<uint32_t>(ownAt);
     }
 }

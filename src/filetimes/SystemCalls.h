@@ -56,7 +56,9 @@ class SystemCalls {
     // One look at a file before its times are written, all of a PlannedWrite but its written
     // time: the open test of a write, the chosen times, the last-access and last-write times,
     // which file it is (when identity is asked) and, when hold asks and the platform writes
-    // through a handle, the file held open for the write while few enough are. nullopt when
+    // through a handle, the file held open for the write while few enough are. A look that
+    // asks for the identity of a file of a batch's folder may come from that folder's
+    // listing, read once for the batch (Windows), and then holds nothing open. nullopt when
     // the file fails the open test.
     virtual std::optional<PlannedWrite> lookAtFile(const FileName& name, TimeKinds kinds,
                                                    bool identity, bool hold) = 0;

@@ -90,9 +90,10 @@ class FileHandle {
     HANDLE handle_;
 };
 
-// How many files LookAtFile holds open at most, for their writes: a Start on more files
-// opens the rest again, so that a long list cannot use up the handles (and, under wine, the
-// file descriptors) of the process.
+// How many files LookAtFile holds open at most, for their writes, of those it opens to look
+// at (a plan from a folder's listing opens none): a Start on more files opens the rest
+// again, so that a long list cannot use up the handles (and, under wine, the file
+// descriptors) of the process.
 constexpr long kMostHeldFiles = 8192;
 std::atomic<long> g_heldFiles{0};
 
@@ -282,9 +283,25 @@ std::optional<uint64_t> FileIndex(HANDLE file)
     return static_cast<uint64_t>(internal.IndexNumber.QuadPart);
 }
 
+// Asks a folder's volume serial number, once a batch: under wine it costs a round trip to
+// the mount manager, about 2 ms a file. False when it cannot be told.
+bool AskVolume(FolderVolume& folder)
+{
+    std::call_once(folder.asked, [&folder] {
+        // "C:" alone is drive C's current folder; its root is on the same volume.
+        const bool drive = folder.folder.back() == ':';
+        const FileHandle opened(OpenExisting(drive ? folder.folder + "\\" : folder.folder,
+                                             FILE_READ_ATTRIBUTES, kShareAll,
+                                             FILE_FLAG_BACKUP_SEMANTICS));
+        const auto identity = opened.valid() ? IdentityByHandle(opened.get()) : std::nullopt;
+        folder.known = identity.has_value();
+        folder.serial = identity ? identity->device : 0;
+    });
+    return folder.known;
+}
+
 // Which file an open file is. A file that is not a link lies on its folder's volume, whose
-// serial number is asked once a batch: under wine it costs a round trip to the mount
-// manager, about 2 ms a file.
+// serial number is asked once a batch.
 std::optional<FileIdentity> IdentityOf(HANDLE file, const FileName& name, DWORD attributes)
 {
     FolderVolume* folder = name.folder().volume;
@@ -293,19 +310,91 @@ std::optional<FileIdentity> IdentityOf(HANDLE file, const FileName& name, DWORD 
     const auto index = folder != nullptr && !link ? FileIndex(file) : std::nullopt;
     if (!index)
         return IdentityByHandle(file);
-    std::call_once(folder->asked, [folder] {
-        // "C:" alone is drive C's current folder; its root is on the same volume.
-        const bool drive = folder->folder.back() == ':';
-        const FileHandle opened(OpenExisting(drive ? folder->folder + "\\" : folder->folder,
-                                             FILE_READ_ATTRIBUTES, kShareAll,
-                                             FILE_FLAG_BACKUP_SEMANTICS));
-        const auto identity = opened.valid() ? IdentityByHandle(opened.get()) : std::nullopt;
-        folder->known = identity.has_value();
-        folder->serial = identity ? identity->device : 0;
-    });
-    if (!folder->known)
+    if (!AskVolume(*folder))
         return std::nullopt;
     return FileIdentity{folder->serial, *index};
+}
+
+// A folder of fewer files of the batch is looked at file by file: its listing costs an open
+// and two calls, about what a look at one file costs.
+constexpr size_t kFewestListedFiles = 2;
+// A listing reads at most this many entries for each file of the batch in the folder, and
+// this many more: a large folder of which Start writes few files is looked at file by file.
+constexpr size_t kListedPerBatchFile = 4;
+constexpr size_t kListedBeyond = 1024;
+
+// One piece of a folder's listing into listing; false when the listing ends (true in
+// *ended) or fails.
+bool ListPiece(HANDLE folder, bool first, std::vector<uint64_t>& buffer,
+               std::unordered_map<std::wstring, ListedFile>& listing, bool* ended)
+{
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
+    if (!GetFileInformationByHandleEx(
+            folder, first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer.data(),
+            bytes)) {
+        *ended = GetLastError() == ERROR_NO_MORE_FILES;
+        return false;
+    }
+    const auto* at = reinterpret_cast<const char*>(buffer.data());
+    for (;;) {
+        const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+        const auto ticks = [](const LARGE_INTEGER& time) {
+            return ExactOfFileTimeTicks(static_cast<uint64_t>(time.QuadPart));
+        };
+        listing.insert_or_assign(
+            std::wstring(entry->FileName, entry->FileNameLength / sizeof(wchar_t)),
+            ListedFile{entry->FileAttributes, ticks(entry->CreationTime),
+                       ticks(entry->LastAccessTime), ticks(entry->LastWriteTime),
+                       static_cast<uint64_t>(entry->FileId.QuadPart)});
+        if (entry->NextEntryOffset == 0)
+            return true;
+        at += entry->NextEntryOffset;
+    }
+}
+
+// Reads the listing of a folder of the batch (FileIdBothDirectoryInfo: each entry's
+// attributes, times and index, many entries a call) into folder.listing; left empty when
+// the folder cannot be listed or holds too many entries beside the batch's files.
+void ListFolder(FolderVolume& folder)
+{
+    // "C:" alone is drive C's current folder, which a handle cannot name.
+    if (folder.batchFiles < kFewestListedFiles || folder.folder.back() == ':')
+        return;
+    const FileHandle opened(
+        OpenExisting(folder.folder, FILE_LIST_DIRECTORY, kShareAll, FILE_FLAG_BACKUP_SEMANTICS));
+    if (!opened.valid())
+        return;
+    const size_t most = folder.batchFiles * kListedPerBatchFile + kListedBeyond;
+    std::vector<uint64_t> buffer(8192); // 64 KiB, aligned as the entries need
+    std::unordered_map<std::wstring, ListedFile> listing;
+    bool ended = false;
+    for (bool first = true; ListPiece(opened.get(), first, buffer, listing, &ended); first = false)
+        if (listing.size() > most)
+            return;
+    if (ended)
+        folder.listing = std::move(listing);
+}
+
+// The file as its folder's listing shows it, for a look that asks which file it is;
+// nullptr when the listing cannot tell: none was read, it does not show the name as the list
+// spells it, the entry is a reparse point, whose target the look opens, or it has no index
+// (some shares give none), which would make every such file one.
+const ListedFile* ListedEntry(const FileName& name)
+{
+    FolderVolume* folder = name.folder().volume;
+    if (folder == nullptr)
+        return nullptr;
+    std::call_once(folder->listed, [folder] { ListFolder(*folder); });
+    if (folder->listing.empty() || !AskVolume(*folder))
+        return nullptr;
+    const std::string& whole = name.whole();
+    const size_t separator = whole.find_last_of("\\/");
+    const auto found = folder->listing.find(
+        Wide(separator == std::string::npos ? whole : whole.substr(separator + 1)));
+    if (found == folder->listing.end() || found->second.index == 0 ||
+        (found->second.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return nullptr;
+    return &found->second;
 }
 
 bool OpensForReading(const std::string& name)
@@ -337,11 +426,14 @@ bool SetPresentTimes(HANDLE file, const ExactTimes& times)
 }
 
 // The handle a write of a looked-at file goes through: the look's, else one opened now and
-// held in the look for the write's other calls.
+// held in the look for the write's other calls. The look made the open test: the open asks
+// for the file's times alone, to write them and to read back what it stored.
 HANDLE HandleFor(const FileName& name, const PlannedWrite& look)
 {
     if (look.held.get() == HeldFile::kNone) {
-        const HANDLE opened = OpenForTimes(name.whole());
+        const HANDLE opened =
+            OpenExisting(name.whole(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (opened == INVALID_HANDLE_VALUE)
             return INVALID_HANDLE_VALUE;
         g_heldFiles.fetch_add(1); // ReleaseHeldFile counts it off
@@ -509,6 +601,21 @@ void CloseContent(ContentHandle file)
 std::optional<PlannedWrite> LookAtFile(const FileName& name, TimeKinds kinds, bool identity,
                                        bool hold)
 {
+    // A look that asks which file it is (Start's plan, before any file changes, and the
+    // take-back's) finds the files of a batch in their folders' listings: a file is opened
+    // only by its write. The open test of the read-only attribute and of folders stands as
+    // below; a sharing mode that keeps the write out fails that write.
+    if (identity)
+        if (const ListedFile* listed = ListedEntry(name)) {
+            if (IsFolder(listed->attributes) || (listed->attributes & FILE_ATTRIBUTE_READONLY))
+                return std::nullopt;
+            PlannedWrite look;
+            look.identity = {name.folder().volume->serial, listed->index};
+            look.lastAccess = listed->lastAccess;
+            look.lastWrite = listed->lastWrite;
+            look.before = ChosenTimes({listed->creation, look.lastAccess, look.lastWrite}, kinds);
+            return look;
+        }
     // One open serves the open test, the times and the choice of a repeated hour.
     DWORD attributes = 0;
     FileHandle file(OpenForTimes(name.whole(), &attributes));

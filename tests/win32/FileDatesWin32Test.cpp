@@ -92,6 +92,54 @@ TEST_F(FileDatesWin32Test, StartNeverCallsAChangedFileFailed)
     }
 }
 
+TEST_F(FileDatesWin32Test, StartOnAFoldersFilesKeepsEachLooksRulesAndIsTakenBackExactly)
+{
+    // Many files of one folder, which Start plans from the folder's listing: the read-only
+    // file and the folder are reported, the file held open without sharing is written, two
+    // names of one file keep the last row's date, and Ctrl+Z gives every file back the times
+    // the journal recorded, to the 100 ns.
+    ASSERT_TRUE(CreateDirectoryW(Path(L"sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Path(L"sub\\folder").c_str(), nullptr));
+    for (const wchar_t* name : {L"sub\\a", L"sub\\readonly", L"sub\\locked", L"sub\\b"})
+        MakeFile(Path(name), kOld);
+    ASSERT_TRUE(SetFileAttributesW(Path(L"sub\\readonly").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateHardLinkW(Path(L"sub\\link").c_str(), Path(L"sub\\a").c_str(), nullptr));
+    const HANDLE other = CreateFileW(Path(L"sub\\locked").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    PreviewRows rows = RowsOf({{"sub\\a", "2015/08/09 10:11:12"},
+                               {"sub\\readonly", "2015/08/09 10:11:12"},
+                               {"sub\\folder", "2015/08/09 10:11:12"},
+                               {"sub\\locked", "2015/08/09 10:11:12"},
+                               {"sub\\link", "2016/01/01 00:00:00"},
+                               {"sub\\b", "2015/08/09 10:11:12"}});
+    std::string journal;
+    ApplyDates(
+        rows, [] { return TimeKinds{}; }, kFormat, 2024,
+        {"state", CurrentTime(), CurrentDirectory()}, Reporter(), &journal);
+    CloseHandle(other);
+    EXPECT_EQ(reports, (Texts{"Error opening sub\\readonly", "Error opening sub\\folder",
+                              "Error opening sub\\readonly", "Error opening sub\\folder"}));
+    const uint64_t august = Utc(2015, 8, 9, 8, 11, 12);
+    EXPECT_EQ(TimesOf(Path(L"sub\\a")).write, Utc(2015, 12, 31, 23, 0, 0));
+    EXPECT_EQ(TimesOf(Path(L"sub\\locked")).write, august);
+    EXPECT_EQ(TimesOf(Path(L"sub\\b")).write, august);
+    EXPECT_EQ(TimesOf(Path(L"sub\\readonly")), kOld);
+    ASSERT_FALSE(journal.empty());
+    reports.clear();
+    std::string error;
+    const auto counts = TakeBackJournal(
+        journal, CurrentTime(),
+        [&](const RestoreReport&, const JournalEntry& entry, const std::string&) {
+            reports.push_back("not taken back: " + entry.name);
+        },
+        &error);
+    ASSERT_TRUE(counts) << error;
+    EXPECT_EQ(reports, Texts{});
+    for (const wchar_t* name : {L"sub\\a", L"sub\\locked", L"sub\\b"})
+        EXPECT_EQ(TimesOf(Path(name)), kOld) << Utf8(name);
+}
+
 TEST_F(FileDatesWin32Test, TakeBackRefreshShowsTheDatesOfAFileHeldOpenWithoutSharing)
 {
     // Ctrl+Z gives the file back its times through a handle that passes any share mode;

@@ -1,7 +1,9 @@
 #include "filetimes/FileTimes.h"
+#include "filetimes/OpenFolders.h"
 #include "filetimes/SystemCalls.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,53 @@ TEST_F(FileTimesWin32Test, AFileHeldOpenWithoutSharingIsWrittenAndItsTimeReadBac
     EXPECT_EQ(written.local, Fields(2015, 1, 2, 3, 4, 5));
     CloseHandle(other);
     EXPECT_EQ(TimesOf(Path(L"locked")).write, Utc(2015, 1, 2, 2, 4, 5));
+}
+
+TEST_F(FileTimesWin32Test, APlanOfAFoldersFilesComesFromItsListingAndHoldsNoFileOpen)
+{
+    // The files of one folder, planned in one batch: each plan is what a look by opening the
+    // file alone finds (its identity, two names of one file being one, and its times to the
+    // 100 ns), and holds no file open; the write opens the file and writes it. The folder
+    // named as a file, and a read-only file, fail the open test as a look's.
+    ASSERT_TRUE(CreateDirectoryW(Path(L"sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Path(L"sub\\folder").c_str(), nullptr));
+    const Times other{Utc(2004, 5, 6, 7, 8, 9, 10), Utc(2005, 6, 7, 8, 9, 10, 11),
+                      Utc(2006, 7, 8, 9, 10, 11, 12)};
+    MakeFile(Path(L"sub\\a"), kOld);
+    MakeFile(Path(L"sub\\b"), other);
+    MakeFile(Path(L"sub\\readonly"), kOld);
+    ASSERT_TRUE(SetFileAttributesW(Path(L"sub\\readonly").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateHardLinkW(Path(L"sub\\link").c_str(), Path(L"sub\\a").c_str(), nullptr));
+    const std::vector<std::string> names = {"sub\\a", "sub\\b", "sub\\link", "sub\\folder",
+                                            "sub\\readonly"};
+    const OpenFolders batch(names.size(),
+                            [&names](size_t i) -> const std::string& { return names[i]; });
+    const TimeKinds all{true, true, true};
+    std::vector<std::optional<PlannedWrite>> plans;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        plans.push_back(PlanFileWrite(batch.file(i), all, PlatformCalls()));
+        const auto alone = PlanFileWrite(names[i], all, PlatformCalls());
+        ASSERT_EQ(plans[i].has_value(), alone.has_value());
+        if (!alone)
+            continue;
+        EXPECT_EQ(plans[i]->held.get(), HeldFile::kNone);
+        EXPECT_EQ(plans[i]->identity, alone->identity);
+        EXPECT_EQ(plans[i]->before, alone->before);
+        EXPECT_EQ(plans[i]->lastAccess, alone->lastAccess);
+        EXPECT_EQ(plans[i]->lastWrite, alone->lastWrite);
+    }
+    EXPECT_FALSE(plans[3].has_value());
+    EXPECT_FALSE(plans[4].has_value());
+    EXPECT_EQ(plans[0]->identity, plans[2]->identity);
+    EXPECT_NE(plans[0]->identity, plans[1]->identity);
+    EXPECT_EQ(plans[1]->lastWrite, (ExactTime{1152349811, 12000000}));
+    plans[1]->written = WrittenTimeOf(Fields(2015, 1, 2, 3, 4, 5), plans[1]->lastWrite);
+    StoredTimes stored;
+    ASSERT_EQ(WritePlannedTimes(batch.file(1), *plans[1], {}, &stored), WriteFailure::None);
+    EXPECT_EQ(TimesOf(Path(L"sub\\b")).write, Utc(2015, 1, 2, 2, 4, 5));
+    EXPECT_EQ(TimesOf(Path(L"sub\\b")).access, other.access);
+    EXPECT_EQ(stored.lastWrite, *plans[1]->written);
 }
 
 TEST_F(FileTimesWin32Test, ADateTheFileSystemCannotHoldFailsAndChangesNothing)
