@@ -12,9 +12,13 @@
 #   gone  after `kairon-entries remove` (Thunar's action, Nautilus' script) and the removal
 #         of the package: the host's menu no longer holds the entry.
 # The package is removed again at the end, also when the run is stopped.
-# Usage: bash scripts/test-hosts.sh [--build DIR] [--deb FILE] [--rounds "few many gone"] [HOST...]
+# Usage: bash scripts/test-hosts.sh [--build DIR] [--deb FILE] [--rounds "few many gone"]
+#                                   [--display N] [HOST...]
 #   --build DIR  use an existing build folder (default: build a Release build in build-hosts)
 #   --deb FILE   install this package instead of making one with CPack in the build folder
+#   --rounds R   only these rounds (default: few many gone)
+#   --display N  the first X display to use (default 71); each host and round takes the
+#                next free one, so that runs beside others can keep to their own numbers
 #   HOST         thunar (its Send To menu) thunar-action (its custom action) nemo caja
 #                pcmanfm-qt nautilus dolphin krusader doublecmd (default: all)
 # Prints one line per host and round: "passed", "FAILED: why" or "not driven: why"; ends
@@ -27,6 +31,7 @@ all_hosts=(thunar thunar-action nemo caja pcmanfm-qt nautilus dolphin krusader d
 
 build=
 deb=
+display=71
 rounds="few many gone"
 hosts=()
 while [ "$#" -gt 0 ]; do
@@ -34,6 +39,7 @@ while [ "$#" -gt 0 ]; do
     --build) build=$2; shift 2 ;;
     --deb) deb=$(realpath "$2"); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
+    --display) display=$2; shift 2 ;;
     --inside) shift; inside=1; break ;;
     *) hosts+=("$1"); shift ;;
   esac
@@ -85,6 +91,29 @@ select_all_and_open_menu() {
   return 0
 }
 
+# Dolphin as a user drives it, each step once what it waits for shows: Select All once the
+# status bar counts every file of the folder (a folder of 5,000 is listed a while after the
+# window shows), the menu key once it says they are all selected, and the entries' keys
+# once the menu's own window is on the screen (keys before it would go to the view).
+dolphin_menu() {
+  local files window before
+  if [ "$round" = many ]; then files="5,000 Files"; else files="3 Files"; fi
+  window=$(xdotool search --sync --onlyvisible --class dolphin 2>/dev/null | tail -n 1)
+  [ -n "$window" ] || { echo "no window of Dolphin"; return 1; }
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  "${driver[@]}" shows dolphin "$files (" 120 || return 1
+  xdotool key --clearmodifiers ctrl+a
+  "${driver[@]}" shows dolphin "$files selected" 30 || return 1
+  before=$(xdotool search --onlyvisible --class dolphin 2>/dev/null | wc -l)
+  xdotool key --clearmodifiers Menu
+  for _ in $(seq 300); do
+    [ "$(xdotool search --onlyvisible --class dolphin 2>/dev/null | wc -l)" -gt "$before" ] && return 0
+    sleep 0.2
+  done
+  echo "Dolphin's context menu did not open within 60 s"
+  return 1
+}
+
 quit_doublecmd() {
   local window
   window=$(xdotool search --onlyvisible --class doublecmd | tail -n 1)
@@ -113,10 +142,14 @@ own_kairon() {
 check_kairon() {
   local before_check=${1:-} rows expected
   if [ "$round" = many ]; then
-    local many=5000
-    rows=$("${driver[@]}" row-count 120 2>&1) || { echo "$rows"; return 1; }
+    local many=5000 chosen=$SECONDS progress=()
+    # Dolphin records each selected file in the user's list of recent files before it
+    # starts the entry, writing the whole list anew for each one: minutes for 5,000 files.
+    # Kairon is waited for as long as that list keeps growing.
+    [ "$host" = dolphin ] && progress=("$XDG_DATA_HOME/recently-used.xbel")
+    rows=$("${driver[@]}" row-count 120 "${progress[@]}" 2>&1) || { echo "$rows"; return 1; }
     [ "$rows" = "$many" ] || { echo "Kairon shows $rows rows, not $many"; return 1; }
-    echo "Kairon opened on all $rows files"
+    echo "Kairon opened on all $rows files, $((SECONDS - chosen)) s after the entry was chosen"
   else
     rows=$("${driver[@]}" rows 60 2>&1) || { echo "$rows"; return 1; }
     expected=$(printf '%s\n' "a b.jpg" "c.jpg" "Élodie ÄÖü 日本.jpg")
@@ -184,7 +217,7 @@ entry_gone() {
     dolphin)
       dolphin . >>"$log" 2>&1 &
       "${driver[@]}" wait-app dolphin 120 || return 1
-      select_all_and_open_menu dolphin Menu || return 1
+      dolphin_menu || return 1
       "${driver[@]}" absent-keys "Set dates with Kairon" || return 1 ;;
     *)
       echo "NOT DRIVEN: the user imports this entry into the host's own settings; the package does not put it there"
@@ -233,7 +266,7 @@ drive_host() {
     dolphin)
       dolphin . >>"$log" 2>&1 &
       "${driver[@]}" wait-app dolphin 120 || return 1
-      select_all_and_open_menu dolphin Menu || return 1
+      dolphin_menu || return 1
       "${driver[@]}" keys "Set dates with Kairon" || return 1 ;;
     krusader)
       # A returning user: Krusader's first-run wizard would otherwise come first.
@@ -399,7 +432,6 @@ version_of() {
 
 summary=()
 failures=0
-display=71
 
 # One host in one round, in its own session on its own display; its line in the summary.
 run_host() {
@@ -411,6 +443,9 @@ run_host() {
   if [ ! -e "$home/many/IMG_05000.jpg" ]; then
     (cd "$home/many" && seq -f 'IMG_%05g.jpg' 1 5000 | xargs touch)
   fi
+  # A guard against a host that hangs; Dolphin takes minutes on 5,000 files (check_kairon).
+  local limit=420
+  [ "$host-$round" = dolphin-many ] && limit=3600
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 
   (
@@ -426,7 +461,7 @@ run_host() {
     wm=$!
     sleep 1
     # Its own process group, so that every program of this host's session ends with it.
-    setsid timeout 420 dbus-run-session -- bash "$repo/scripts/test-hosts.sh" --inside \
+    setsid timeout "$limit" dbus-run-session -- bash "$repo/scripts/test-hosts.sh" --inside \
       "$host" "$round" "$log" >>"$log" 2>&1 &
     session=$!
     wait "$session"

@@ -19,7 +19,9 @@ accessibility tree (AT-SPI), for scripts/test-hosts.sh.
     realhosts.py shows APP TEXT SECONDS         an element of APP shows a text holding TEXT
     realhosts.py rows SECONDS                   the Filename column of the Kairon window,
                                                 one a line
-    realhosts.py row-count SECONDS              the number of rows of the Kairon window
+    realhosts.py row-count SECONDS [FILE]       the number of rows of the Kairon window; with
+                                                FILE, SECONDS count from FILE's last change
+                                                (a host that writes it while it works)
     realhosts.py close-kairon                   presses Kairon's Close button
     realhosts.py last-button WINDOW Y           the x of the middle of the rightmost button
                                                 on the row Y of the X window (a toolbar that
@@ -28,6 +30,7 @@ accessibility tree (AT-SPI), for scripts/test-hosts.sh.
 Each command ends non-zero with a message when what it waits for does not come.
 """
 
+import os
 import subprocess
 import sys
 import time
@@ -83,6 +86,28 @@ def until(seconds, find, what):
             return result
         if time.monotonic() > end:
             sys.exit(f"realhosts: {what} did not come within {seconds:.0f} s")
+        time.sleep(0.5)
+
+
+def until_quiet(seconds, find, what, watched):
+    """As until(), with the time counted from the last change of the file watched."""
+    def mark():
+        try:
+            info = os.stat(watched)
+            return (info.st_size, info.st_mtime_ns)
+        except OSError:
+            return None
+
+    last, end = mark(), time.monotonic() + seconds
+    while True:
+        result = find()
+        if result is not None:
+            return result
+        now = mark()
+        if now != last:
+            last, end = now, time.monotonic() + seconds
+        if time.monotonic() > end:
+            sys.exit(f"realhosts: {what} did not come within {seconds:.0f} s of the last change to {watched}")
         time.sleep(0.5)
 
 
@@ -326,7 +351,10 @@ def main():
             print(row)
     elif command == "row-count":
         # A large selection fills its rows while the window shows: read until they stay.
-        count = until(float(args[0]), row_count, "the Kairon window")
+        if len(args) > 1:
+            count = until_quiet(float(args[0]), row_count, "the Kairon window", args[1])
+        else:
+            count = until(float(args[0]), row_count, "the Kairon window")
         while True:
             time.sleep(2)
             again = row_count() or count
