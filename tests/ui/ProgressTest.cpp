@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -107,8 +108,14 @@ class ProgressTest : public QObject, private FormSession {
             files.push_back(m_folder->addFile("IMG_" + std::to_string(1000 + i) + ".jpg", kMay));
         SlowClockEnvironment environment;
         TForm1 form(environment);
-        const QAbstractItemModel* rows =
-            form.control<ui::PreviewListView>("PreviewListView")->model();
+        auto* list = form.control<ui::PreviewListView>("PreviewListView");
+        const QAbstractItemModel* rows = list->model();
+        const auto headersWhole = [list] {
+            for (int column = 0; column < 3; ++column)
+                if (list->columnWidth(column) < list->header()->sectionSizeHint(column))
+                    return false;
+            return true;
+        };
 
         // The window at the first progress of the reading, where a close arrives.
         struct Seen {
@@ -116,12 +123,13 @@ class ProgressTest : public QObject, private FormSession {
             bool visible;
             QPoint place;
             int rows;
+            bool headersWhole; // no column narrower than its header's caption
         };
         std::vector<Seen> seen;
         connect(&form, &QWidget::windowTitleChanged, this, [&](const QString& title) {
             if (seen.empty())
                 QTimer::singleShot(0, &form, [&form] { form.close(); });
-            seen.push_back({title, form.isVisible(), form.pos(), rows->rowCount()});
+            seen.push_back({title, form.isVisible(), form.pos(), rows->rowCount(), headersWhole()});
         });
         QVERIFY(behaviour::OpenWindow(form, {"/nonexistent/kairon", {m_folder->writeList(files)}}));
 
@@ -130,6 +138,7 @@ class ProgressTest : public QObject, private FormSession {
         QVERIFY2(seen.front().title.startsWith(reading), qPrintable(seen.front().title));
         QVERIFY(seen.front().visible);
         QCOMPARE(seen.front().rows, 0);
+        QVERIFY(seen.front().headersWhole);
         // Shown once, in its place: centred on the work area.
         const behaviour::Point centred = behaviour::CentredIn(form.workArea(), form.windowSize());
         QCOMPARE(seen.front().place, QPoint(centred.x, centred.y));
