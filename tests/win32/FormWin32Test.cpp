@@ -387,7 +387,10 @@ TEST_F(FormWin32Test, ALongFirstReadingShowsTheWindowWithItsProgress)
         GetWindowRect(form->hwnd(), &now.place);
         now.rows = ListView_GetItemCount(form->control("PreviewListView"));
         seen.push_back(now);
+        // A close as the window's own code asks it, and as the window manager and the
+        // taskbar ask it (posted), and a Start by its access key.
         SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+        PostMessageW(form->hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
         SendKey('A', {VK_MENU});
     };
     ASSERT_TRUE(behaviour::OpenWindow(*form, {filetimes::ProgramPath(), {ListOf(names)}}));
