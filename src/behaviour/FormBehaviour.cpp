@@ -78,7 +78,8 @@ bool FormBehaviour::CheckCommandLine(const std::vector<std::string>& arguments)
 }
 
 void FormBehaviour::FormShow(const std::vector<std::string>& arguments,
-                             const std::string& programPath)
+                             const std::string& programPath,
+                             const std::function<void()>& showWindow)
 {
     react([&] {
         std::string error;
@@ -97,17 +98,21 @@ void FormBehaviour::FormShow(const std::vector<std::string>& arguments,
             DecodeListFile(*bytes, codePage), programPath, hasPreselect,
             hasPreselect ? arguments[1] : std::string(), currentFolder, m_environment.pathStyle());
         const filetimes::PhaseTrace traced("first reading");
-        fillPreviewRows(fileList.entries, fileList.preselectIndex);
+        fillPreviewRows(fileList.entries, fileList.preselectIndex, showWindow);
     });
 }
 
-void FormBehaviour::fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex)
+void FormBehaviour::fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
+                                    const std::function<void()>& showWindow)
 {
     const auto report = [this](const std::string& text) { showBox(text); };
     filetimes::FilledRows filled;
-    runPass([&](const filetimes::ReportProgress& progress) {
-        filled = m_environment.fillPreviewRows(entries, preselectIndex, m_format, report, progress);
-    });
+    runPass(
+        [&](const filetimes::ReportProgress& progress) {
+            filled =
+                m_environment.fillPreviewRows(entries, preselectIndex, m_format, report, progress);
+        },
+        showWindow);
     m_rows.assign(std::move(filled.rows));
     if (m_rows.count() == 0) {
         showBox("No file could be added. Exiting.");
@@ -129,9 +134,11 @@ std::string FormBehaviour::creationTimeTip() const
            "setting time of\" and leaves the file's times unchanged.";
 }
 
-void FormBehaviour::runPass(const std::function<void(const filetimes::ReportProgress&)>& pass)
+void FormBehaviour::runPass(const std::function<void(const filetimes::ReportProgress&)>& pass,
+                            const std::function<void()>& beforeShown)
 {
-    PassProgress progress(m_view, [this] { return m_environment.steadyMilliseconds(); });
+    PassProgress progress(
+        m_view, [this] { return m_environment.steadyMilliseconds(); }, beforeShown);
     const bool outer = !std::exchange(m_passRunning, true);
     const auto end = ScopeExit([this, outer] {
         if (outer)

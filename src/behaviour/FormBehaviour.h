@@ -48,7 +48,11 @@ class FormBehaviour : private ComponentSettings {
     // Checks the command line (argument 1 first); false when the program has to end.
     bool CheckCommandLine(const std::vector<std::string>& arguments);
     // Builds the FileList from the list file, fills the rows and seeds the random spread.
-    void FormShow(const std::vector<std::string>& arguments, const std::string& programPath);
+    // showWindow puts the window on the screen: it is called when the reading of the files
+    // grows long, just before its progress shows, and not at all when the reading is short
+    // (the window is then first seen filled) or never begins (the list file's box).
+    void FormShow(const std::vector<std::string>& arguments, const std::string& programPath,
+                  const std::function<void()>& showWindow = {});
     // The tip of the creation-time check box; empty when it needs none.
     std::string creationTimeTip() const;
 
@@ -111,10 +115,12 @@ class FormBehaviour : private ComponentSettings {
     void keepJournal(const std::string& journal);
     void takeBack(const std::string& journal);
     RecodingInputs recodingInputs(const ComponentSettings& settings) const;
-    void fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex);
-    // Runs a pass of the file layer, its progress shown in the window once it is long; no
-    // reaction runs until it is over.
-    void runPass(const std::function<void(const filetimes::ReportProgress&)>& pass);
+    void fillPreviewRows(const std::vector<std::string>& entries, int32_t preselectIndex,
+                         const std::function<void()>& showWindow);
+    // Runs a pass of the file layer, its progress shown in the window once it is long (after
+    // beforeShown, when given); no reaction runs until it is over.
+    void runPass(const std::function<void(const filetimes::ReportProgress&)>& pass,
+                 const std::function<void()>& beforeShown = {});
     DateTimeValue shifted(DateTimeValue base) const;
     // The rows whose New date says their source gave no date, counted by source (the
     // files Start leaves), and the box that tells how many and why.

@@ -11,8 +11,10 @@ std::string ProgressText(filetimes::PassStage stage, size_t done, size_t total)
     return doing + std::to_string(done) + " of " + std::to_string(total) + " files";
 }
 
-PassProgress::PassProgress(GuardedView& view, std::function<int64_t()> clock)
-    : m_view(view), m_clock(std::move(clock)), m_begun(m_clock())
+PassProgress::PassProgress(GuardedView& view, std::function<int64_t()> clock,
+                           std::function<void()> beforeShown)
+    : m_view(view), m_clock(std::move(clock)), m_beforeShown(std::move(beforeShown)),
+      m_begun(m_clock())
 {
 }
 
@@ -29,6 +31,8 @@ void PassProgress::report(filetimes::PassStage stage, size_t done, size_t total)
         return;
     if (m_shown && now - m_lastShown < kEveryMs)
         return;
+    if (!m_shown && m_beforeShown)
+        m_beforeShown();
     m_shown = true;
     m_lastShown = now;
     m_view.showProgress(ProgressText(stage, done, total), done, total);

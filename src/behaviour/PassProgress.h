@@ -23,8 +23,11 @@ class PassProgress {
     static constexpr int64_t kShowAfterMs = 1000;
     static constexpr int64_t kEveryMs = 100;
 
-    // The action begins now, by the clock (milliseconds).
-    PassProgress(GuardedView& view, std::function<int64_t()> clock);
+    // The action begins now, by the clock (milliseconds). beforeShown, when given, runs once
+    // just before the first progress shows: the window that is not on the screen yet shows
+    // itself there.
+    PassProgress(GuardedView& view, std::function<int64_t()> clock,
+                 std::function<void()> beforeShown = {});
     // Ends the window's progress when it was shown.
     ~PassProgress();
     PassProgress(const PassProgress&) = delete;
@@ -39,6 +42,7 @@ class PassProgress {
   private:
     GuardedView& m_view;
     std::function<int64_t()> m_clock;
+    std::function<void()> m_beforeShown;
     int64_t m_begun;
     int64_t m_lastShown = 0;
     bool m_shown = false;

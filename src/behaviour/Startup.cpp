@@ -47,6 +47,19 @@ std::optional<int> AnswerOptions(Environment& environment,
     return std::nullopt;
 }
 
+namespace {
+
+// Shows the window centred on the work area or, while another window of the program is open
+// (a second selection), cascaded from it so that the user sees a new one.
+void ShowInItsPlace(ProgramWindow& window)
+{
+    const std::optional<OtherWindow> other = window.otherWindow();
+    window.showAt(other ? CascadedFrom(window.workArea(), window.windowSize(), *other)
+                        : CentredIn(window.workArea(), window.windowSize()));
+}
+
+} // namespace
+
 bool OpenWindow(ProgramWindow& window, const StartupArguments& startup)
 {
     window.resizeWindow(InitialWindowSize(window.desktopSize(), window.minimumWindowSize()));
@@ -55,13 +68,17 @@ bool OpenWindow(ProgramWindow& window, const StartupArguments& startup)
         window.endProgram();
         return false;
     }
-    behaviour.FormShow(startup.arguments, startup.programPath);
+    // A long first reading shows the window with its progress, as soon as that shows: the
+    // user of a large selection sees the program at work, not nothing.
+    bool shown = false;
+    behaviour.FormShow(startup.arguments, startup.programPath, [&window, &shown] {
+        shown = true;
+        ShowInItsPlace(window);
+    });
     if (window.ended())
         return false;
-    // A second selection opened while a window is open shows as a new window beside it.
-    const std::optional<OtherWindow> other = window.otherWindow();
-    window.showAt(other ? CascadedFrom(window.workArea(), window.windowSize(), *other)
-                        : CentredIn(window.workArea(), window.windowSize()));
+    if (!shown)
+        ShowInItsPlace(window);
     return true;
 }
 

@@ -40,8 +40,10 @@ std::string VersionText();
 using WindowMaker = std::function<std::unique_ptr<ProgramWindow>(Environment&)>;
 
 // The window's start: sized to its share of the desktop, the command line checked (FormCreate),
-// the list file read into the rows (FormShow), then shown centred on the work area. False when
-// the program ends before the window shows.
+// the list file read into the rows (FormShow), then shown centred on the work area (cascaded
+// from another window of the program). A reading that grows long shows the window as soon as
+// its progress shows, and fills it when done. False when the program ends in the start (the
+// window then shows only when the reading was long).
 bool OpenWindow(ProgramWindow& window, const StartupArguments& startup);
 
 // The whole start: answers the options (AnswerOptions), prunes the old journals, reads the

@@ -91,8 +91,11 @@ void PreviewListView::fitColumns()
         return;
     // Room for the cell's margins around the text.
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    // A column is never narrower than its header's caption, which would show clipped (in the
+    // empty list a long first reading shows); the header measures it with its own margins.
     for (int column = 0; column < 3; ++column)
-        setColumnWidth(column, m_model->columnTextWidth(column) + padding);
+        setColumnWidth(column, std::max(m_model->columnTextWidth(column) + padding,
+                                        header()->sectionSizeHint(column)));
 }
 
 } // namespace kairon::ui

@@ -644,6 +644,15 @@ void TForm1::repaintWhileBusy()
             PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
+    // A close asked of the window's frame comes posted, not as input (the window manager's
+    // close under wine, the taskbar's): it is dropped too, or it would close the window as
+    // soon as the pass ends. The window's other system commands stay queued for after.
+    std::vector<MSG> commands;
+    while (PeekMessageW(&message, m_hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE))
+        if ((message.wParam & 0xFFF0) != SC_CLOSE)
+            commands.push_back(message);
+    for (const MSG& command : commands)
+        PostMessageW(command.hwnd, command.message, command.wParam, command.lParam);
     // Painting, and the messages other threads and programs send (which must not wait).
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE)) {
         if (message.message == WM_QUIT) {

@@ -34,8 +34,14 @@ struct MadeWindow : FakeView {
     {
         form = &behaviourOf;
     }
+    void showAt(Point topLeft) override
+    {
+        rowsWhenShown = rows.count();
+        FakeView::showAt(topLeft);
+    }
     PreviewRows rows;
     FormBehaviour behaviourOf;
+    int rowsWhenShown = -1; // the rows filled when the window showed; -1 while it has not
 };
 
 class ProgramStartTest : public ::testing::Test {
@@ -51,6 +57,8 @@ class ProgramStartTest : public ::testing::Test {
         // The FileList names files relative to the current folder, which the files are opened by.
         std::filesystem::current_path(folder);
         environment.clock = filetimes::ExactTime{2000000000, 0};
+        // A steady clock that stands still: no pass is long unless a test moves it.
+        environment.steadyClock = [] { return int64_t{0}; };
     }
     ~ProgramStartTest() override
     {
@@ -172,7 +180,7 @@ TEST_F(ProgramStartTest, WithoutAListFileTheProgramSaysSoAndEndsBeforeTheWindowS
 {
     EXPECT_EQ(Run(), 0);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->steps, Texts{"resize"});
+    EXPECT_EQ(window->steps, (Texts{"resize", "box"}));
     EXPECT_TRUE(window->endAsked);
     ASSERT_EQ(window->messages.size(), 1u);
     EXPECT_EQ(window->messages[0].rfind("List file not specified.", 0), 0u);
@@ -270,8 +278,98 @@ TEST_F(ProgramStartTest, NoReadableFileEndsTheProgramBeforeTheWindowShows)
     environment.arguments = {ListOf({})};
     std::ofstream(folder / "list.txt") << Utf8(folder / "gone.jpg") << "\n";
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(window->steps, Texts{"resize"});
+    EXPECT_EQ(window->steps, (Texts{"resize", "box", "box"}));
     EXPECT_EQ(window->messages, (Texts{"Error opening gone.jpg", "No file could be added. Exiting."}));
+}
+
+// The first reading of a large selection, by a steady clock that moves on at every reading: a
+// long one shows the window in its place as soon as its progress shows, the rows still empty,
+// and fills it after; a short one shows it filled. A command line that is refused shows its
+// box and no window; a list file that cannot be read shows its box before the window.
+TEST_F(ProgramStartTest, ALongFirstReadingShowsTheWindowWithItsProgress)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("IMG_" + std::to_string(1000 + i) + ".jpg");
+    const std::string list = ListOf(names);
+    const Texts longReading{"resize", "show", "progress", "loop"};
+    const OtherWindow other{{150, 150, 700, 600}, 30};
+    struct Case {
+        const char* name;
+        int64_t clockStep; // milliseconds at each reading of the steady clock
+        Texts arguments;
+        std::optional<std::string> listFileError;
+        std::optional<OtherWindow> other;
+        Texts steps; // the window's steps, a run of progress shown as one
+        int rowsWhenShown;
+        Point shownAt;
+    };
+    const Case cases[] = {
+        {"a short reading shows the window filled",
+         0,
+         {list},
+         std::nullopt,
+         std::nullopt,
+         {"resize", "show", "loop"},
+         300,
+         {150, 150}},
+        {"a long reading shows it as its progress begins",
+         400,
+         {list},
+         std::nullopt,
+         std::nullopt,
+         longReading,
+         0,
+         {150, 150}},
+        {"a long reading beside another window shows it cascaded",
+         400,
+         {list},
+         std::nullopt,
+         other,
+         longReading,
+         0,
+         {180, 180}},
+        {"a refused command line shows no window",
+         400,
+         {},
+         std::nullopt,
+         std::nullopt,
+         {"resize", "box"},
+         -1,
+         {-1, -1}},
+        {"a list file that cannot be read shows its box first",
+         400,
+         {list},
+         "Cannot open file",
+         std::nullopt,
+         {"resize", "box", "show", "loop"},
+         0,
+         {150, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t now = 0;
+        environment.steadyClock = [&now, step = c.clockStep] { return now += step; };
+        environment.arguments = c.arguments;
+        environment.listFileError = c.listFileError;
+        EXPECT_EQ(Run({}, c.other), 0);
+        ASSERT_NE(window, nullptr);
+        Texts steps;
+        for (const std::string& step : window->steps)
+            if (steps.empty() || step != "progress" || steps.back() != step)
+                steps.push_back(step);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(window->rowsWhenShown, c.rowsWhenShown);
+        EXPECT_EQ(window->shownAt, c.shownAt);
+        if (c.steps == longReading) {
+            EXPECT_EQ(window->progress.front().rfind("Reading the dates: ", 0), 0u);
+            EXPECT_EQ(window->progress.back(), "Reading the dates: 300 of 300 files");
+            EXPECT_EQ(window->progressEnded, 1);
+            EXPECT_EQ(window->rows.count(), 300);
+        } else {
+            EXPECT_EQ(window->progress, Texts{});
+        }
+    }
 }
 
 // Old journals: 101 Starts, all more than 30 days before the start's clock.

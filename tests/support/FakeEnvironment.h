@@ -21,6 +21,8 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     std::optional<filetimes::ExactTime> clock;
     uint32_t seed = 1;
     std::optional<std::string> state;
+    // The reason the list file cannot be read, when set.
+    std::optional<std::string> listFileError;
     // Replaces the reads of the files' BaseDates; with `ahead` set, the passes read ahead.
     std::function<DateTimeValue(const std::string&)> baseDate;
     // Replaces them for the sources other than the last write, when set.
@@ -51,6 +53,13 @@ class FakeEnvironment : public behaviour::SystemEnvironment {
     }
     uint32_t randomSeed() override { return seed; }
     std::string stateFolder() override { return state ? *state : SystemEnvironment::stateFolder(); }
+    std::optional<std::string> readListFile(const std::string& path, std::string* error) override
+    {
+        if (!listFileError)
+            return SystemEnvironment::readListFile(path, error);
+        *error = *listFileError;
+        return std::nullopt;
+    }
     DateTimeValue readBaseDate(filetimes::BaseDateFrom from, const std::string& name) override
     {
         sources.push_back(from);

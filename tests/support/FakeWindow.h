@@ -104,6 +104,7 @@ class FakeView : public ProgramWindow {
     void showMessage(const std::string& text) override
     {
         messages.push_back(text);
+        steps.push_back("box");
         if (const auto run = std::exchange(whileShown, nullptr))
             run();
     }
@@ -120,6 +121,7 @@ class FakeView : public ProgramWindow {
     void showErrorBox(const std::string& text) override
     {
         errors.push_back(text);
+        steps.push_back("box");
         if (const auto run = std::exchange(whileShown, nullptr))
             run();
     }
@@ -132,6 +134,7 @@ class FakeView : public ProgramWindow {
     void showProgress(const std::string& text, size_t, size_t) override
     {
         progress.push_back(text);
+        steps.push_back("progress");
         if (whileProgress)
             whileProgress();
     }
@@ -160,7 +163,8 @@ class FakeView : public ProgramWindow {
         form->ControlEvent(name);
     }
 
-    // The window's part of the program's start, each step written down in `steps`.
+    // The window's part of the program's start, each step written down in `steps` (with each
+    // box and each progress shown).
     Size desktop{1000, 1000};
     Rect work{0, 0, 1000, 900};
     Size size{0, 0};

@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -98,6 +99,56 @@ class ProgressTest : public QObject, private FormSession {
         QTest::keyClick(FocusOf(form), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(LocalLastWrite(files.front()), kMay);
         QCOMPARE(LocalLastWrite(files.back()), kMay);
+    }
+
+    void aLongFirstReadingShowsTheWindowWithItsProgressThenTheFilledList()
+    {
+        std::vector<std::string> files;
+        for (int i = 0; i < 150; ++i)
+            files.push_back(m_folder->addFile("IMG_" + std::to_string(1000 + i) + ".jpg", kMay));
+        SlowClockEnvironment environment;
+        TForm1 form(environment);
+        auto* list = form.control<ui::PreviewListView>("PreviewListView");
+        const QAbstractItemModel* rows = list->model();
+        const auto headersWhole = [list] {
+            for (int column = 0; column < 3; ++column)
+                if (list->columnWidth(column) < list->header()->sectionSizeHint(column))
+                    return false;
+            return true;
+        };
+
+        // The window at the first progress of the reading, where a close arrives.
+        struct Seen {
+            QString title;
+            bool visible;
+            QPoint place;
+            int rows;
+            bool headersWhole; // no column narrower than its header's caption
+        };
+        std::vector<Seen> seen;
+        connect(&form, &QWidget::windowTitleChanged, this, [&](const QString& title) {
+            if (seen.empty())
+                QTimer::singleShot(0, &form, [&form] { form.close(); });
+            seen.push_back({title, form.isVisible(), form.pos(), rows->rowCount(), headersWhole()});
+        });
+        QVERIFY(behaviour::OpenWindow(form, {"/nonexistent/kairon", {m_folder->writeList(files)}}));
+
+        QVERIFY(!seen.empty());
+        const QString reading = ui::ApplicationTitle() + " - Reading the dates: ";
+        QVERIFY2(seen.front().title.startsWith(reading), qPrintable(seen.front().title));
+        QVERIFY(seen.front().visible);
+        QCOMPARE(seen.front().rows, 0);
+        QVERIFY(seen.front().headersWhole);
+        // Shown once, in its place: centred on the work area.
+        const behaviour::Point centred = behaviour::CentredIn(form.workArea(), form.windowSize());
+        QCOMPARE(seen.front().place, QPoint(centred.x, centred.y));
+        QCOMPARE(form.pos(), seen.front().place);
+        // Then the filled list, the plain title, and the window still open.
+        QCOMPARE(seen.back().title, ui::ApplicationTitle());
+        QCOMPARE(rows->rowCount(), 150);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.terminated());
+        QVERIFY(m_messages->messages.empty());
     }
 };
 

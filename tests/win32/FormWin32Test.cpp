@@ -358,6 +358,71 @@ TEST_F(FormWin32Test, ALongStartShowsItsProgressAndTakesNoInputMeanwhile)
     EXPECT_EQ(beeps, beepsBefore + 1);
 }
 
+// A long first reading shows the window in its place with the reading's progress, where a
+// close and a Start reach nothing; then the filled list, with the keyboard on it.
+TEST_F(FormWin32Test, ALongFirstReadingShowsTheWindowWithItsProgress)
+{
+    // Enough files for the progress to show more than once: the reading goes on after it.
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back(L"IMG_" + std::to_wstring(1000 + i) + L".jpg");
+        MakeFile(Path(names.back()), kMay);
+    }
+    SlowClockEnvironment slow;
+    form = std::make_unique<TForm1>(slow);
+    const std::string title = behaviour::kApplicationTitle;
+    struct Seen {
+        std::string title;
+        bool visible = false;
+        RECT place{};
+        int rows = -1;
+    };
+    std::vector<Seen> seen;
+    slow.atReading = [&] {
+        wchar_t text[256] = {};
+        GetWindowTextW(form->hwnd(), text, 256);
+        if (Utf8(text) == title || !seen.empty())
+            return;
+        Seen now{Utf8(text), IsWindowVisible(form->hwnd()) != FALSE};
+        GetWindowRect(form->hwnd(), &now.place);
+        now.rows = ListView_GetItemCount(form->control("PreviewListView"));
+        seen.push_back(now);
+        // A close as the window's own code asks it, and as the window manager and the
+        // taskbar ask it (posted), and a Start by its access key.
+        SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+        PostMessageW(form->hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendKey('A', {VK_MENU});
+    };
+    ASSERT_TRUE(behaviour::OpenWindow(*form, {filetimes::ProgramPath(), {ListOf(names)}}));
+    slow.atReading = nullptr;
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title.rfind(title + " - Reading the dates: ", 0), 0u) << seen[0].title;
+    EXPECT_TRUE(seen[0].visible);
+    EXPECT_EQ(seen[0].rows, 0);
+    RECT window{}, work{};
+    GetWindowRect(form->hwnd(), &window);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_TRUE(EqualRect(&window, &seen[0].place));
+    EXPECT_LE(std::abs(window.left - work.left - (work.right - window.right)), 1);
+
+    wchar_t text[256] = {};
+    GetWindowTextW(form->hwnd(), text, 256);
+    EXPECT_EQ(Utf8(text), title);
+    EXPECT_EQ(Column(0).size(), names.size());
+    SetForegroundWindow(form->hwnd());
+    PumpUntil([this] { return HasKeyboard(); });
+    REQUIRE_KEYBOARD();
+    EXPECT_FALSE(form->ended());
+    EXPECT_TRUE(IsWindowVisible(form->hwnd()));
+    EXPECT_EQ(Focused(), "PreviewListView");
+    EXPECT_EQ(messages, Texts{});
+    // The Start typed during the reading reached nothing: there is none to take back.
+    const int beepsBefore = beeps;
+    Press('Z', {VK_CONTROL});
+    EXPECT_EQ(beeps, beepsBefore + 1);
+}
+
 TEST_F(FormWin32Test, AccessKeysAndTheKeyPreview)
 {
     for (const wchar_t* name : {L"A.txt", L"B.txt"})
