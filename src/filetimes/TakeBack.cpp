@@ -8,6 +8,7 @@
 #include "filetimes/FilePool.h"
 #include "filetimes/FileTimeRules.h"
 #include "filetimes/OpenFolders.h"
+#include "filetimes/PhaseTrace.h"
 
 namespace kairon::filetimes {
 namespace {
@@ -216,8 +217,11 @@ bool EachFile(const Journal& header, const EachEntry& each, const TakeBackClock&
 {
     FilesNamedTwice twice;
     TimeKinds kinds = TimeKinds::None();
-    if (!FindFilesNamedTwice(system, header, each, &twice, &kinds, error))
-        return false;
+    {
+        const PhaseTrace phase("take-back: look");
+        if (!FindFilesNamedTwice(system, header, each, &twice, &kinds, error))
+            return false;
+    }
     return each(
         [&](size_t i, const JournalEntry& listed) {
             if (NotWritten(header, listed) || twice.later.count(i) != 0)
@@ -358,6 +362,7 @@ std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachE
                                               const ReportRestore& report, std::string* error,
                                               SystemCalls& system, const ProgressTicks& ticks)
 {
+    const PhaseTrace phase("take-back: files");
     GivingBack givingBack(report, ticks, system);
     const bool read = EachFile(
         header, each, clock, [&](TakeBackFile&& file) { givingBack.add(std::move(file)); },
@@ -390,7 +395,10 @@ std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime
                                               const ReportRestore& report, std::string* error,
                                               SystemCalls& system, const ReportProgress& progress)
 {
-    const auto journal = JournalFileReader::Open(path, error, system);
+    const auto journal = [&] {
+        const PhaseTrace phase("take-back: journal read");
+        return JournalFileReader::Open(path, error, system);
+    }();
     if (!journal)
         return std::nullopt;
     const ProgressTicks ticks(progress, PassStage::Write, journal->files());
