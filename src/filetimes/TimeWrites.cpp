@@ -126,10 +126,16 @@ WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times, S
     const auto look = system.lookAtFile(name, KindsOf(times), false, true);
     if (!look)
         return WriteFailure::Open;
+    return WriteExactTimes(name, *look, times, system);
+}
+
+WriteFailure WriteExactTimes(const FileName& name, const PlannedWrite& look,
+                             const ExactTimes& times, SystemCalls& system)
+{
     // Times the file held before are given back exactly, and read back on every file system:
     // a take-back counts a file as given back only when it holds them.
     std::optional<ExactTimes> held;
-    return WriteChecked(system, name, *look, times, ReadBackRule::Exact, &held);
+    return WriteChecked(system, name, look, times, ReadBackRule::Exact, &held);
 }
 
 } // namespace kairon::filetimes
