@@ -30,7 +30,8 @@ enum class ReadFailure { None, Open, GetTime, ToLocal, ToCalendar };
 
 // How a file is opened to read its date: for reading (start-up), for writing (the refresh
 // after Start, which fails for a file the user may not write), or not at all (the refresh
-// after a take-back: the times as they stand, of a file another program holds open too).
+// after a take-back: the times as they stand, of a file another program holds open too; on
+// Windows from the folder's listing where a batch reads one, as Explorer shows them).
 enum class OpenFor { Read, Write, TimesOnly };
 
 // A folder held open (a file descriptor on POSIX); kNoFolder for none.

@@ -547,7 +547,11 @@ FileDate ReadFileDate(const FileName& file, OpenFor openFor)
 {
     const std::string& name = file.whole();
     if (openFor == OpenFor::TimesOnly) {
-        // Read as Explorer reads a locked file's date: without opening its content.
+        // Read as Explorer reads a locked file's date: from its folder's listing, which a
+        // batch reads once, else without opening its content.
+        if (const ListedFile* listed = ListedEntry(file))
+            return IsFolder(listed->attributes) ? FileDate{ReadFailure::Open, {}}
+                                                : ToLocalFields(FileTimeOf(listed->lastWrite));
         DWORD attributes = 0;
         FILETIME write;
         if (!QueryWriteTime(name, &attributes, &write) || IsFolder(attributes))
