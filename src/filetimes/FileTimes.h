@@ -267,9 +267,9 @@ WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times,
 
 // WriteExactTimes for a file looked at already (the look of ReadExactTimes that told its
 // identity and times, all three kinds): the look's open test stands, so the write asks for
-// nothing again, and a failure puts back what the look found. Where the write opens the file
-// (Windows), one that another has replaced since the look (another index) is not written:
-// Open.
+// nothing again, a failure puts back what the look found, and the file is let go once
+// written. Where the write opens the file (Windows), one that another has replaced since the
+// look (another index) is not written: Open.
 WriteFailure WriteExactTimes(const FileName& name, const PlannedWrite& look,
                              const ExactTimes& times, SystemCalls& system = PlatformCalls());
 

@@ -135,7 +135,11 @@ WriteFailure WriteExactTimes(const FileName& name, const PlannedWrite& look,
     // Times the file held before are given back exactly, and read back on every file system:
     // a take-back counts a file as given back only when it holds them.
     std::optional<ExactTimes> held;
-    return WriteChecked(system, name, look, times, ReadBackRule::Exact, &held);
+    const WriteFailure failure =
+        WriteChecked(system, name, look, times, ReadBackRule::Exact, &held);
+    // A file the write opened is let go at once, on the thread that wrote it.
+    look.held = HeldFile();
+    return failure;
 }
 
 } // namespace kairon::filetimes

@@ -409,10 +409,10 @@ const ListedFile* EntryWithoutCase(FolderVolume& folder, const std::wstring& own
                   });
     });
     const auto& sorted = folder.withoutCase;
-    const auto found = std::lower_bound(sorted.begin(), sorted.end(), own, [](const auto* entry,
-                                                                              const auto& name) {
-        return CompareWithoutCase(entry->first, name) == CSTR_LESS_THAN;
-    });
+    const auto found = std::lower_bound(
+        sorted.begin(), sorted.end(), own, [](const auto* entry, const auto& name) {
+            return CompareWithoutCase(entry->first, name) == CSTR_LESS_THAN;
+        });
     if (found == sorted.end() || CompareWithoutCase((*found)->first, own) != CSTR_EQUAL ||
         (found + 1 != sorted.end() && CompareWithoutCase(found[1]->first, own) == CSTR_EQUAL))
         return nullptr;
