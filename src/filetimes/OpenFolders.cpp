@@ -6,14 +6,15 @@ namespace kairon::filetimes {
 namespace {
 
 // The folder of a whole name, and where its own name begins in it (*ownAt); nullopt for a
-// name with no own name (a folder's). "/name" lies in "/", the separator itself; "name" in
-// the current directory, "".
+// name with no own name (a folder's), or with a drive but no folder ("C:name", in that
+// drive's current folder, Windows). "/name" lies in "/", the separator itself; "name" in the
+// current directory, "".
 std::optional<std::string_view> FolderOfName(const std::string& whole, size_t* ownAt)
 {
-    const char* separators = kPathStyle == PathStyle::Windows ? "\\/" : "/";
-    const size_t separator = whole.find_last_of(separators);
+    const bool windows = kPathStyle == PathStyle::Windows;
+    const size_t separator = whole.find_last_of(windows ? "\\/" : "/");
     *ownAt = separator == std::string::npos ? 0 : separator + 1;
-    if (*ownAt == whole.size())
+    if (*ownAt == whole.size() || (windows && *ownAt == 0 && whole.find(':') != std::string::npos))
         return std::nullopt;
     return std::string_view(whole.data(), separator == 0 ? 1 : *ownAt == 0 ? 0 : separator);
 }
@@ -50,7 +51,7 @@ OpenFolders::OpenFolders(size_t count, const std::function<const std::string&(si
         size_t ownAt = 0;
         const auto folder = FolderOfName(name(i), &ownAt);
         if (!folder)
-            continue; // no own name (a folder's): the whole name is used, as m_ownAt[i] = 0
+            continue; // no folder of its own: the whole name is used, as m_ownAt[i] = 0
         uint32_t index = previousFolder;
         if (m_folders.empty() || *folder != previous) {
             const auto [at, added] =
