@@ -342,6 +342,7 @@ void FormBehaviour::takeBack(const std::string& journal)
             m_journals.push_back(journal);
             showBox(filetimes::kTakeBackUnfinished);
         }
+        const filetimes::PhaseTrace phase("take-back: refresh");
         if (counts)
             m_environment.refreshOldDates(
                 m_rows, m_format, [this](const std::string& text) { showBox(text); }, progress);

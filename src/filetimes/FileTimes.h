@@ -30,7 +30,8 @@ enum class ReadFailure { None, Open, GetTime, ToLocal, ToCalendar };
 
 // How a file is opened to read its date: for reading (start-up), for writing (the refresh
 // after Start, which fails for a file the user may not write), or not at all (the refresh
-// after a take-back: the times as they stand, of a file another program holds open too).
+// after a take-back: the times as they stand, of a file another program holds open too; on
+// Windows from the folder's listing where a batch reads one, as Explorer shows them).
 enum class OpenFor { Read, Write, TimesOnly };
 
 // A folder held open (a file descriptor on POSIX); kNoFolder for none.
@@ -53,12 +54,17 @@ struct FolderVolume {
     std::once_flag asked;
     bool known = false;
     uint64_t serial = 0;
-    // How many files of the batch lie in the folder, and (Windows) its listing by each
-    // entry's own name, read once the first time Start's plan looks at one of them; empty
-    // when it was not read.
+    // How many files of the batch (or its pass) lie in the folder, and (Windows) its listing
+    // by each entry's own name, read once the first time a look that asks for identity
+    // (Start's plan, the take-back's) or the refresh after a take-back reads one of them;
+    // empty when it was not read.
     size_t batchFiles = 0;
     std::once_flag listed;
     std::unordered_map<std::wstring, ListedFile> listing;
+    // The listing's entries in the order of their names without case (Windows names ignore
+    // it), made the first time a name is not found in it as spelled.
+    std::once_flag sortedWithoutCase;
+    std::vector<const std::pair<const std::wstring, ListedFile>*> withoutCase;
 };
 
 // A folder held open for a batch of files, with what its file system says once for all.
@@ -69,7 +75,7 @@ struct OpenFolder {
     // user may open it: a local disk, mounted for writing.
     bool plainLocal = false;
     uint32_t user = 0; // this process's user when the folder was opened (POSIX)
-    FolderVolume* volume = nullptr; // kept by the batch; none for the current directory
+    FolderVolume* volume = nullptr; // kept by the batch or its pass ("": the current directory)
 };
 
 // Opens a folder for the *at calls of a batch ({} when it cannot be, or the platform has no
@@ -258,6 +264,14 @@ FileDate RefreshedFileDate(const FileName& name, const StoredTimes& stored);
 // then the file keeps the times it had.
 WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times,
                              SystemCalls& system = PlatformCalls());
+
+// WriteExactTimes for a file looked at already (the look of ReadExactTimes that told its
+// identity and times, all three kinds): the look's open test stands, so the write asks for
+// nothing again, a failure puts back what the look found, and the file is let go once
+// written. Where the write opens the file (Windows), one that another has replaced since the
+// look (another index) is not written: Open.
+WriteFailure WriteExactTimes(const FileName& name, const PlannedWrite& look,
+                             const ExactTimes& times, SystemCalls& system = PlatformCalls());
 
 // True when the platform can set a file's creation time only on some file systems.
 bool CreationTimeLimited();

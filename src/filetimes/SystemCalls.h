@@ -63,7 +63,8 @@ class SystemCalls {
     virtual std::optional<PlannedWrite> lookAtFile(const FileName& name, TimeKinds kinds,
                                                    bool identity, bool hold) = 0;
     // Sets each time present in times on a file looked at (look); the file's other times are
-    // given what the look found, so that they stay.
+    // given what the look found, so that they stay. Where the platform opens the file to set
+    // them (Windows), a file of another index than the look's is Gone: another took its name.
     virtual SetResult setFileTimes(const FileName& name, const PlannedWrite& look,
                                    const ExactTimes& times) = 0;
     // The times a file looked at holds now: its last-access and last-write times, and its

@@ -8,6 +8,7 @@
 #include "filetimes/FilePool.h"
 #include "filetimes/FileTimeRules.h"
 #include "filetimes/OpenFolders.h"
+#include "filetimes/PhaseTrace.h"
 
 namespace kairon::filetimes {
 namespace {
@@ -48,13 +49,6 @@ bool SetByARead(const ExactTime& held, const TakeBackClock& clock)
 {
     return Apart(held, clock.started) >= -kDay && Apart(held, clock.now) <= kDay;
 }
-
-// One file's look: its identity and the times of the journal's kinds; nullopt when it fails
-// the open test.
-struct Look {
-    FileIdentity identity;
-    ExactTimes held;
-};
 
 } // namespace
 
@@ -124,9 +118,11 @@ bool NotWritten(const Journal& header, const JournalEntry& entry)
 struct FilesNamedTwice {
     std::unordered_map<size_t, JournalEntry> merged; // by the first entry's index
     std::unordered_map<size_t, size_t> later;        // a later entry's index: the first's
-    // By entry: every time its file held when asked for its identity (in the same open);
-    // nullopt for a file that failed the open test, or an entry passed over.
+    // By entry: every time its file held when asked for its identity (in the same look),
+    // and that identity; nullopt (and none) for a file that failed the open test, or an entry
+    // passed over.
     std::vector<std::optional<ExactTimes>> held;
+    std::vector<FileIdentity> identities;
 };
 
 // Asks each entry's file for its identity and its times (an entry passed over, or whose
@@ -135,14 +131,25 @@ struct FilesNamedTwice {
 bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachEntry& each,
                          FilesNamedTwice* twice, TimeKinds* kinds, std::string* error)
 {
-    std::vector<FileIdentity> identities;
-    // The files are asked in batches, each with its folders opened once.
+    std::vector<FileIdentity>& identities = twice->identities;
+    // The files are asked in batches, each with its folders opened once; each folder is
+    // listed once for all of them, as many as the journal has there.
+    PassFolders pass;
+    const bool counted = each(
+        [&](size_t, const JournalEntry& entry) {
+            if (!NotWritten(header, entry))
+                pass.count(FullName(header, entry));
+        },
+        error);
+    if (!counted)
+        return false;
     constexpr size_t kBatch = 4096;
     std::vector<std::string> names;
     std::vector<size_t> named;
     const auto ask = [&] {
         const OpenFolders folders(
-            names.size(), [&names](size_t j) -> const std::string& { return names[j]; }, system);
+            names.size(), [&names](size_t j) -> const std::string& { return names[j]; }, system,
+            &pass);
         const TimeKinds every{true, true, true};
         const auto identify = [&](size_t j) {
             twice->held[named[j]] =
@@ -207,6 +214,17 @@ bool FindFilesNamedTwice(SystemCalls& system, const Journal& header, const EachE
 
 namespace {
 
+// The look that told a file's identity and all its times, as its write goes by it.
+PlannedWrite LookOf(const ExactTimes& held, const FileIdentity& identity)
+{
+    PlannedWrite look;
+    look.identity = identity;
+    look.before = held;
+    look.lastAccess = held.lastAccess.value_or(ExactTime{});
+    look.lastWrite = held.lastWrite.value_or(ExactTime{});
+    return look;
+}
+
 // Hands visit each file of the journal once, in its order, judged by the one look at it
 // that also told its identity; false with the reason in *error when the entries cannot be
 // read.
@@ -216,18 +234,23 @@ bool EachFile(const Journal& header, const EachEntry& each, const TakeBackClock&
 {
     FilesNamedTwice twice;
     TimeKinds kinds = TimeKinds::None();
-    if (!FindFilesNamedTwice(system, header, each, &twice, &kinds, error))
-        return false;
+    {
+        const PhaseTrace phase("take-back: look");
+        if (!FindFilesNamedTwice(system, header, each, &twice, &kinds, error))
+            return false;
+    }
     return each(
         [&](size_t i, const JournalEntry& listed) {
             if (NotWritten(header, listed) || twice.later.count(i) != 0)
                 return;
             const auto merged = twice.merged.find(i);
             TakeBackFile file{merged != twice.merged.end() ? merged->second : listed,
-                              FullName(header, listed), {}};
+                              FullName(header, listed), {}, {}};
             const auto& held = twice.held[i];
             file.judgement = held ? JudgeRestore(file.entry, *held, clock)
                                   : RestoreJudgement{RestoreStep::Open, {}, {}};
+            if (held)
+                file.look = LookOf(*held, twice.identities[i]);
             visit(std::move(file));
         },
         error);
@@ -252,7 +275,7 @@ RestoreFailure GiveBack(const TakeBackFile& file, SystemCalls& system)
     for (const auto& row : kTimeKinds)
         if (file.judgement.giveBack[row.kind])
             times[row.kind] = file.entry.before[row.kind];
-    switch (WriteExactTimes(file.fullName, times, system)) {
+    switch (WriteExactTimes(file.fullName, file.look, times, system)) {
     case WriteFailure::None:
         return RestoreFailure::None;
     case WriteFailure::Open:
@@ -358,6 +381,7 @@ std::optional<TakeBackCounts> TakeBackEntries(const Journal& header, const EachE
                                               const ReportRestore& report, std::string* error,
                                               SystemCalls& system, const ProgressTicks& ticks)
 {
+    const PhaseTrace phase("take-back: files");
     GivingBack givingBack(report, ticks, system);
     const bool read = EachFile(
         header, each, clock, [&](TakeBackFile&& file) { givingBack.add(std::move(file)); },
@@ -390,7 +414,10 @@ std::optional<TakeBackCounts> TakeBackJournal(const std::string& path, ExactTime
                                               const ReportRestore& report, std::string* error,
                                               SystemCalls& system, const ReportProgress& progress)
 {
-    const auto journal = JournalFileReader::Open(path, error, system);
+    const auto journal = [&] {
+        const PhaseTrace phase("take-back: journal read");
+        return JournalFileReader::Open(path, error, system);
+    }();
     if (!journal)
         return std::nullopt;
     const ProgressTicks ticks(progress, PassStage::Write, journal->files());

@@ -60,11 +60,13 @@ struct RestoreReport {
 std::string RestoreReportPhrase(const RestoreReport& report);
 
 // One file of a journal as taking back finds it: the entry (the entries of one file, under
-// any of its names, merged into the first), its full path and what is to be done.
+// any of its names, merged into the first), its full path, what is to be done and what the
+// one look at it found (its identity and times), which its write goes by.
 struct TakeBackFile {
     JournalEntry entry;
     std::string fullName;
     RestoreJudgement judgement;
+    PlannedWrite look;
 };
 
 // The entries of a journal handed to visit in order, as often as asked: a journal in

@@ -126,10 +126,20 @@ WriteFailure WriteExactTimes(const std::string& name, const ExactTimes& times, S
     const auto look = system.lookAtFile(name, KindsOf(times), false, true);
     if (!look)
         return WriteFailure::Open;
+    return WriteExactTimes(name, *look, times, system);
+}
+
+WriteFailure WriteExactTimes(const FileName& name, const PlannedWrite& look,
+                             const ExactTimes& times, SystemCalls& system)
+{
     // Times the file held before are given back exactly, and read back on every file system:
     // a take-back counts a file as given back only when it holds them.
     std::optional<ExactTimes> held;
-    return WriteChecked(system, name, *look, times, ReadBackRule::Exact, &held);
+    const WriteFailure failure =
+        WriteChecked(system, name, look, times, ReadBackRule::Exact, &held);
+    // A file the write opened is let go at once, on the thread that wrote it.
+    look.held = HeldFile();
+    return failure;
 }
 
 } // namespace kairon::filetimes

@@ -283,14 +283,26 @@ std::optional<uint64_t> FileIndex(HANDLE file)
     return static_cast<uint64_t>(internal.IndexNumber.QuadPart);
 }
 
+// A batch's folder as a handle names it: "" (the current directory) as ".".
+std::string FolderPath(const FolderVolume& folder)
+{
+    return folder.folder.empty() ? "." : folder.folder;
+}
+
+// Whether a batch's folder is a drive alone ("C:"): that drive's current folder.
+bool DriveAlone(const FolderVolume& folder)
+{
+    return !folder.folder.empty() && folder.folder.back() == ':';
+}
+
 // Asks a folder's volume serial number, once a batch: under wine it costs a round trip to
 // the mount manager, about 2 ms a file. False when it cannot be told.
 bool AskVolume(FolderVolume& folder)
 {
     std::call_once(folder.asked, [&folder] {
         // "C:" alone is drive C's current folder; its root is on the same volume.
-        const bool drive = folder.folder.back() == ':';
-        const FileHandle opened(OpenExisting(drive ? folder.folder + "\\" : folder.folder,
+        const bool drive = DriveAlone(folder);
+        const FileHandle opened(OpenExisting(drive ? folder.folder + "\\" : FolderPath(folder),
                                              FILE_READ_ATTRIBUTES, kShareAll,
                                              FILE_FLAG_BACKUP_SEMANTICS));
         const auto identity = opened.valid() ? IdentityByHandle(opened.get()) : std::nullopt;
@@ -358,10 +370,10 @@ bool ListPiece(HANDLE folder, bool first, std::vector<uint64_t>& buffer,
 void ListFolder(FolderVolume& folder)
 {
     // "C:" alone is drive C's current folder, which a handle cannot name.
-    if (folder.batchFiles < kFewestListedFiles || folder.folder.back() == ':')
+    if (folder.batchFiles < kFewestListedFiles || DriveAlone(folder))
         return;
-    const FileHandle opened(
-        OpenExisting(folder.folder, FILE_LIST_DIRECTORY, kShareAll, FILE_FLAG_BACKUP_SEMANTICS));
+    const FileHandle opened(OpenExisting(FolderPath(folder), FILE_LIST_DIRECTORY, kShareAll,
+                                         FILE_FLAG_BACKUP_SEMANTICS));
     if (!opened.valid())
         return;
     const size_t most = folder.batchFiles * kListedPerBatchFile + kListedBeyond;
@@ -375,10 +387,43 @@ void ListFolder(FolderVolume& folder)
         folder.listing = std::move(listing);
 }
 
-// The file as its folder's listing shows it, for a look that asks which file it is;
-// nullptr when the listing cannot tell: none was read, it does not show the name as the list
-// spells it, the entry is a reparse point, whose target the look opens, or it has no index
-// (some shares give none), which would make every such file one.
+// How a compares with b (CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN) as the system
+// compares file names: ordinally, without case.
+int CompareWithoutCase(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE);
+}
+
+// The entry of a folder's listing whose name is own's but for case; nullptr when none is, or
+// more than one (a folder that tells case apart): opening the file decides then.
+const ListedFile* EntryWithoutCase(FolderVolume& folder, const std::wstring& own)
+{
+    std::call_once(folder.sortedWithoutCase, [&folder] {
+        folder.withoutCase.reserve(folder.listing.size());
+        for (const auto& entry : folder.listing)
+            folder.withoutCase.push_back(&entry);
+        std::sort(folder.withoutCase.begin(), folder.withoutCase.end(),
+                  [](const auto* a, const auto* b) {
+                      return CompareWithoutCase(a->first, b->first) == CSTR_LESS_THAN;
+                  });
+    });
+    const auto& sorted = folder.withoutCase;
+    const auto found = std::lower_bound(
+        sorted.begin(), sorted.end(), own, [](const auto* entry, const auto& name) {
+            return CompareWithoutCase(entry->first, name) == CSTR_LESS_THAN;
+        });
+    if (found == sorted.end() || CompareWithoutCase((*found)->first, own) != CSTR_EQUAL ||
+        (found + 1 != sorted.end() && CompareWithoutCase(found[1]->first, own) == CSTR_EQUAL))
+        return nullptr;
+    return &(*found)->second;
+}
+
+// The file as its folder's listing shows it, for a look that asks which file it is and for
+// the refresh after a take-back, found by its name as the list spells it or else without
+// case; nullptr when the listing cannot tell: none was read, it does not show the name, the
+// entry is a reparse point, whose target the look opens, or it has no index (some shares
+// give none), which would make every such file one.
 const ListedFile* ListedEntry(const FileName& name)
 {
     FolderVolume* folder = name.folder().volume;
@@ -389,12 +434,15 @@ const ListedFile* ListedEntry(const FileName& name)
         return nullptr;
     const std::string& whole = name.whole();
     const size_t separator = whole.find_last_of("\\/");
-    const auto found = folder->listing.find(
-        Wide(separator == std::string::npos ? whole : whole.substr(separator + 1)));
-    if (found == folder->listing.end() || found->second.index == 0 ||
-        (found->second.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    const std::wstring own =
+        Wide(separator == std::string::npos ? whole : whole.substr(separator + 1));
+    const auto found = folder->listing.find(own);
+    const ListedFile* listed =
+        found != folder->listing.end() ? &found->second : EntryWithoutCase(*folder, own);
+    if (listed == nullptr || listed->index == 0 ||
+        (listed->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return nullptr;
-    return &found->second;
+    return listed;
 }
 
 bool OpensForReading(const std::string& name)
@@ -427,17 +475,23 @@ bool SetPresentTimes(HANDLE file, const ExactTimes& times)
 
 // The handle a write of a looked-at file goes through: the look's, else one opened now and
 // held in the look for the write's other calls. The look made the open test: the open asks
-// for the file's times alone, to write them and to read back what it stored.
+// for the file's times alone, to write them and to read back what it stored. A file that
+// another has replaced since a look that told its index (its listing's, seconds before) is
+// not the file looked at: none.
 HANDLE HandleFor(const FileName& name, const PlannedWrite& look)
 {
     if (look.held.get() == HeldFile::kNone) {
-        const HANDLE opened =
-            OpenExisting(name.whole(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE);
-        if (opened == INVALID_HANDLE_VALUE)
+        FileHandle opened(OpenExisting(name.whole(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE));
+        if (!opened.valid())
             return INVALID_HANDLE_VALUE;
+        if (look.identity != FileIdentity{}) {
+            const auto index = FileIndex(opened.get());
+            if (index && *index != look.identity.number)
+                return INVALID_HANDLE_VALUE;
+        }
         g_heldFiles.fetch_add(1); // ReleaseHeldFile counts it off
-        look.held = HeldFile(reinterpret_cast<intptr_t>(opened));
+        look.held = HeldFile(reinterpret_cast<intptr_t>(opened.release()));
     }
     return reinterpret_cast<HANDLE>(look.held.get());
 }
@@ -493,7 +547,11 @@ FileDate ReadFileDate(const FileName& file, OpenFor openFor)
 {
     const std::string& name = file.whole();
     if (openFor == OpenFor::TimesOnly) {
-        // Read as Explorer reads a locked file's date: without opening its content.
+        // Read as Explorer reads a locked file's date: from its folder's listing, which a
+        // batch reads once, else without opening its content.
+        if (const ListedFile* listed = ListedEntry(file))
+            return IsFolder(listed->attributes) ? FileDate{ReadFailure::Open, {}}
+                                                : ToLocalFields(FileTimeOf(listed->lastWrite));
         DWORD attributes = 0;
         FILETIME write;
         if (!QueryWriteTime(name, &attributes, &write) || IsFolder(attributes))

@@ -138,6 +138,11 @@ TEST_F(FileDatesWin32Test, StartOnAFoldersFilesKeepsEachLooksRulesAndIsTakenBack
     EXPECT_EQ(reports, Texts{});
     for (const wchar_t* name : {L"sub\\a", L"sub\\locked", L"sub\\b"})
         EXPECT_EQ(TimesOf(Path(name)), kOld) << Utf8(name);
+    // The refresh after it reads the folder's listing as it stands after the writes.
+    RefreshOldDates(rows, kFormat, Reporter());
+    EXPECT_EQ(reports, Texts{"Error opening sub\\folder"});
+    const std::string old = "2012/03/04 05:06:07";
+    EXPECT_EQ(OldDates(rows), (Texts{old, old, "old sub\\folder", old, old, old}));
 }
 
 TEST_F(FileDatesWin32Test, TakeBackRefreshShowsTheDatesOfAFileHeldOpenWithoutSharing)

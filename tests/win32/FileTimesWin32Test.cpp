@@ -168,6 +168,78 @@ TEST_F(FileTimesWin32Test, APlanOfAFoldersFilesComesFromItsListingAndHoldsNoFile
     EXPECT_EQ(stored.lastWrite, *plans[1]->written);
 }
 
+TEST_F(FileTimesWin32Test, AFileIsPlannedFromItsFoldersListingHoweverTheListNamesIt)
+{
+    // Names of the current folder alone, and names spelled in another case than the folder
+    // shows them (Windows names ignore case), are found in the listing too: each plan holds
+    // no file open and is what opening the file finds, and its write reaches that file.
+    ASSERT_TRUE(CreateDirectoryW(Path(L"sub").c_str(), nullptr));
+    const struct {
+        const char* name;    // as the list spells it
+        const wchar_t* file; // as the folder shows it
+        int day;             // the day of January 2015 written
+    } kCases[] = {
+        {"here", L"here", 2},
+        {"Here.TXT", L"here.txt", 3},
+        {"sub\\A.JPG", L"sub\\a.jpg", 4},
+        {"sub\\b.jpg", L"sub\\b.jpg", 5},
+        {"sub\\\xc3\x89t\xc3\xa9.jpg", L"sub\\\x00e9t\x00e9.jpg", 6}, // "Été" for "été"
+    };
+    std::vector<std::string> names;
+    for (const auto& c : kCases) {
+        MakeFile(Path(c.file), kOld);
+        names.push_back(c.name);
+    }
+    const OpenFolders batch(names.size(),
+                            [&names](size_t i) -> const std::string& { return names[i]; });
+    const TimeKinds all{true, true, true};
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        auto plan = PlanFileWrite(batch.file(i), all, PlatformCalls());
+        const auto alone = PlanFileWrite(names[i], all, PlatformCalls());
+        ASSERT_TRUE(plan && alone);
+        EXPECT_EQ(plan->held.get(), HeldFile::kNone);
+        EXPECT_EQ(plan->identity, alone->identity);
+        EXPECT_EQ(plan->before, alone->before);
+        plan->written = WrittenTimeOf(Fields(2015, 1, kCases[i].day, 3, 4, 5), plan->lastWrite);
+        StoredTimes stored;
+        ASSERT_EQ(WritePlannedTimes(batch.file(i), *plan, {false, false, true}, &stored),
+                  WriteFailure::None);
+        EXPECT_EQ(TimesOf(Path(kCases[i].file)).write, Utc(2015, 1, kCases[i].day, 2, 4, 5));
+        EXPECT_EQ(TimesOf(Path(kCases[i].file)).access, kOld.access);
+    }
+}
+
+TEST_F(FileTimesWin32Test, AnExactWriteByALookReachesOnlyTheFileLookedAt)
+{
+    // Times given back by the look its folder's listing gave: the file is written exactly,
+    // and a file put in another's place since its look (another index) keeps its times.
+    ASSERT_TRUE(CreateDirectoryW(Path(L"sub").c_str(), nullptr));
+    const Times other{Utc(2004, 5, 6, 7, 8, 9, 10), Utc(2005, 6, 7, 8, 9, 10, 11),
+                      Utc(2006, 7, 8, 9, 10, 11, 12)};
+    MakeFile(Path(L"sub\\kept"), kOld);
+    MakeFile(Path(L"sub\\replaced"), kOld);
+    const std::vector<std::string> names = {"sub\\kept", "sub\\replaced"};
+    const OpenFolders batch(names.size(),
+                            [&names](size_t i) -> const std::string& { return names[i]; });
+    const TimeKinds all{true, true, true};
+    const auto kept = PlanFileWrite(batch.file(0), all, PlatformCalls());
+    const auto replaced = PlanFileWrite(batch.file(1), all, PlatformCalls());
+    ASSERT_TRUE(kept && replaced);
+    MakeFile(Path(L"sub\\new"), other);
+    ASSERT_TRUE(MoveFileExW(Path(L"sub\\new").c_str(), Path(L"sub\\replaced").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    const ExactTimes given{std::nullopt, ExactTime{1136073600, 123000000},
+                           ExactTime{1136160000, 456000000}}; // 2006-01-01 and 01-02, UTC
+    EXPECT_EQ(WriteExactTimes(batch.file(1), *replaced, given), WriteFailure::Open);
+    EXPECT_EQ(TimesOf(Path(L"sub\\replaced")).access, other.access);
+    EXPECT_EQ(TimesOf(Path(L"sub\\replaced")).write, other.write);
+    ASSERT_EQ(WriteExactTimes(batch.file(0), *kept, given), WriteFailure::None);
+    const Times written = TimesOf(Path(L"sub\\kept"));
+    EXPECT_EQ(written.access, Utc(2006, 1, 1, 0, 0, 0, 123));
+    EXPECT_EQ(written.write, Utc(2006, 1, 2, 0, 0, 0, 456));
+}
+
 TEST_F(FileTimesWin32Test, ADateTheFileSystemCannotHoldFailsAndChangesNothing)
 {
     // Wine on ext4 moves dates before 1901-12-13 20:45:52 UTC there without an error, FAT
