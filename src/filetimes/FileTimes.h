@@ -68,6 +68,10 @@ struct OpenFolder {
     // a file's owner, mode and flags (which one look at the file gives) decide whether this
     // user may open it: a local disk, mounted for writing.
     bool plainLocal = false;
+    // Its files keep their times in one attribute of all times (ntfs-3g), as the folder
+    // answered once for all of them (POSIX); nullopt when it did not tell, and then each
+    // file is asked.
+    std::optional<bool> timesAttribute;
     uint32_t user = 0; // this process's user when the folder was opened (POSIX)
     FolderVolume* volume = nullptr; // kept by the batch; none for the current directory
 };

@@ -226,14 +226,31 @@ using NtfsTimes = std::array<unsigned char, 32>;
 constexpr TimeKind kNtfsOrder[] = {TimeKind::Creation, TimeKind::LastWrite, TimeKind::LastAccess};
 
 // The times of a file on ntfs-3g's FUSE driver; false elsewhere (also on a plain local disk,
-// which is never NTFS, without asking).
+// which is never NTFS, and in a folder that answered for its files, without asking).
 bool ReadNtfsTimes(const FileName& name, NtfsTimes* value)
 {
-    if (name.folder().plainLocal)
+    if (name.folder().plainLocal || name.folder().timesAttribute == false)
         return false;
     const ssize_t size =
         getxattr(name.whole().c_str(), kNtfsTimesAttribute, value->data(), value->size());
     return size >= static_cast<ssize_t>(kNtfsTimesWritten);
+}
+
+// Whether the files of a folder that is no plain local disk keep their times in ntfs-3g's
+// attribute: ntfs-3g gives it for every file and folder, other file systems for none. Asked
+// once for a batch's folder, it spares each file a round trip on a share before its write
+// and another after; nullopt when the folder does not tell.
+std::optional<bool> FolderTimesAttribute(const std::string& folder)
+{
+    NtfsTimes value{};
+    const ssize_t size =
+        getxattr(folder.empty() ? "." : folder.c_str(), kNtfsTimesAttribute, value.data(),
+                 value.size());
+    if (size >= static_cast<ssize_t>(kNtfsTimesWritten))
+        return true;
+    if (size >= 0 || errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)
+        return false;
+    return std::nullopt;
 }
 
 ExactTimes TimesOfNtfs(const NtfsTimes& value)
@@ -337,8 +354,13 @@ OpenFolder OpenFolderOf(const std::string& folder)
         return {};
     struct statfs info;
     const bool known = (fd == AT_FDCWD ? statfs(".", &info) : fstatfs(fd, &info)) == 0;
-    return {fd == AT_FDCWD ? kNoFolder : fd, known && PlainLocal(info),
-            static_cast<uint32_t>(geteuid())};
+    OpenFolder opened;
+    opened.handle = fd == AT_FDCWD ? kNoFolder : fd;
+    opened.plainLocal = known && PlainLocal(info);
+    if (!opened.plainLocal)
+        opened.timesAttribute = FolderTimesAttribute(folder);
+    opened.user = static_cast<uint32_t>(geteuid());
+    return opened;
 }
 
 void CloseFolder(FolderHandle handle)
