@@ -86,7 +86,9 @@ void ReleaseHeldFile(intptr_t handle);
 
 // A file PlanFileWrite holds open for its write, so that the write need not open it again
 // (Windows, for a bounded number of files: each open and close is a round trip to wine's
-// server); none on POSIX, whose calls name the file in its open folder.
+// server). On POSIX the look holds none (its calls name the file in its open folder); on a
+// file system that is no plain local disk the write's first call holds the file by its path
+// for the calls after it, until the write lets it go.
 class HeldFile {
   public:
     static constexpr intptr_t kNone = -1;

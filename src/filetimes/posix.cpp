@@ -25,6 +25,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kairon::filetimes {
@@ -43,11 +44,67 @@ int FolderOf(const FileName& name)
     return handle == kNoFolder ? AT_FDCWD : static_cast<int>(handle);
 }
 
+// Where the *at calls find a file: by its name in its folder, or (AT_EMPTY_PATH) by a handle
+// of the file itself.
+struct FileAt {
+    int folder;
+    const char* name;
+    int flags;
+};
+
+FileAt AtName(const FileName& name)
+{
+    return {FolderOf(name), name.own(), 0};
+}
+
+// A file held by its path alone (O_PATH, which needs no right to the file and asks its file
+// system for no open) for the calls of one step about it, where a file system that is no
+// plain local disk may make every lookup of its name a round trip (a share): one lookup
+// then serves them all. Elsewhere, or when it cannot be opened, each call names the file.
+class PathHandle {
+  public:
+    explicit PathHandle(const FileName& name)
+        : m_name(name), m_fd(name.folder().plainLocal
+                                 ? -1
+                                 : openat(FolderOf(name), name.own(), O_PATH | O_CLOEXEC))
+    {
+    }
+    ~PathHandle()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    PathHandle(const PathHandle&) = delete;
+    PathHandle& operator=(const PathHandle&) = delete;
+
+    // The file as the *at calls find it: by this handle, else by its name.
+    FileAt at() const { return m_fd >= 0 ? FileAt{m_fd, "", AT_EMPTY_PATH} : AtName(m_name); }
+    // The handle, kept open for the caller (-1 when there is none).
+    int release() { return std::exchange(m_fd, -1); }
+
+  private:
+    const FileName& m_name;
+    int m_fd;
+};
+
+// The file as the calls of a write find it: by the handle held for the write, which its
+// first call opens (see PathHandle), else by its name.
+FileAt HeldAt(const FileName& name, const PlannedWrite& look)
+{
+    if (look.held.get() == HeldFile::kNone)
+        if (const int fd = PathHandle(name).release(); fd >= 0)
+            look.held = HeldFile(fd);
+    if (look.held.get() == HeldFile::kNone)
+        return AtName(name);
+    return {static_cast<int>(look.held.get()), "", AT_EMPTY_PATH};
+}
+
 // A file's stat (links followed), with whether it may not be changed at all (immutable).
-bool StatOf(const FileName& name, struct stat* info, bool* immutable)
+bool StatOf(const FileAt& at, struct stat* info, bool* immutable)
 {
     struct statx extended;
-    if (statx(FolderOf(name), name.own(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &extended) != 0)
+    if (statx(at.folder, at.name, AT_STATX_SYNC_AS_STAT | at.flags, STATX_BASIC_STATS,
+              &extended) != 0)
         return false;
     *info = {};
     info->st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
@@ -64,27 +121,30 @@ bool StatOf(const FileName& name, struct stat* info, bool* immutable)
 // Whether this user may read (or write) a file that exists. On a plain local disk the
 // owner's access is the owner's mode bits (an access list's owner entry is those bits), so
 // the stat alone tells, unless the file is immutable; otherwise the system is asked.
-bool MayAccess(const FileName& name, const struct stat& info, bool immutable, OpenFor openFor)
+bool MayAccess(const FileName& name, const FileAt& at, const struct stat& info, bool immutable,
+               OpenFor openFor)
 {
     const mode_t bit = openFor == OpenFor::Read ? S_IRUSR : S_IWUSR;
     if (name.folder().plainLocal && info.st_uid == name.folder().user &&
         (info.st_mode & bit) != 0 && !(openFor == OpenFor::Write && immutable))
         return true;
-    return faccessat(FolderOf(name), name.own(), openFor == OpenFor::Read ? R_OK : W_OK,
-                     AT_EACCESS) == 0;
+    return faccessat(at.folder, at.name, openFor == OpenFor::Read ? R_OK : W_OK,
+                     AT_EACCESS | at.flags) == 0;
 }
 
 // The open test of the Windows build without opening: the name exists, is no folder and
 // may be read (and, for writing, written) by this user.
 bool MayOpen(const FileName& name, OpenFor openFor, struct stat* info)
 {
+    const PathHandle held(name);
+    const FileAt at = held.at();
     bool immutable = false;
-    if (!StatOf(name, info, &immutable) || S_ISDIR(info->st_mode))
+    if (!StatOf(at, info, &immutable) || S_ISDIR(info->st_mode))
         return false;
     // No write bit at all is the read-only attribute, which even root may not override.
     if (openFor == OpenFor::Write && (info->st_mode & 0222) == 0)
         return false;
-    return MayAccess(name, *info, immutable, openFor);
+    return MayAccess(name, at, *info, immutable, openFor);
 }
 
 bool ToLocalTm(time_t seconds, struct tm* local)
@@ -369,9 +429,10 @@ void CloseFolder(FolderHandle handle)
         close(static_cast<int>(handle));
 }
 
-void ReleaseHeldFile(intptr_t)
+void ReleaseHeldFile(intptr_t handle)
 {
-    // LookAtFile holds no file open: every call names the file in its open folder.
+    // A handle by path alone that the first call of a write opened (see HeldAt).
+    close(static_cast<int>(handle));
 }
 
 FileDate ReadFileDate(const FileName& name, OpenFor openFor)
@@ -379,7 +440,7 @@ FileDate ReadFileDate(const FileName& name, OpenFor openFor)
     struct stat info;
     bool immutable = false;
     const bool found = openFor == OpenFor::TimesOnly
-                           ? StatOf(name, &info, &immutable) && !S_ISDIR(info.st_mode)
+                           ? StatOf(AtName(name), &info, &immutable) && !S_ISDIR(info.st_mode)
                            : MayOpen(name, openFor, &info);
     if (!found)
         return {ReadFailure::Open, {}};
@@ -499,8 +560,9 @@ SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const Exa
         return SetResult::Refused;
     // A creation time alone needs no utimensat, which with times given asks to be the owner.
     const auto both = BothTimes(times, look);
+    const FileAt at = HeldAt(name, look);
     if ((times.lastAccess || times.lastWrite) &&
-        utimensat(FolderOf(name), name.own(), both.data(), 0) != 0)
+        utimensat(at.folder, at.name, both.data(), at.flags) != 0)
         return errno == ENOENT || errno == ENOTDIR ? SetResult::Gone : SetResult::Refused;
     // The creation time comes last, as on ntfs-3g without its attribute of all times.
     if (!times.creation)
@@ -511,13 +573,15 @@ SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const Exa
                : SetResult::Refused;
 }
 
-std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite&, TimeKinds kinds)
+std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite& look,
+                                        TimeKinds kinds)
 {
     NtfsTimes ntfs{};
     if (ReadNtfsTimes(name, &ntfs))
         return TimesOfNtfs(ntfs);
+    const FileAt at = HeldAt(name, look);
     struct stat info;
-    if (fstatat(FolderOf(name), name.own(), &info, 0) != 0)
+    if (fstatat(at.folder, at.name, &info, at.flags) != 0)
         return std::nullopt;
     return TimesOf(name.whole(), info, kinds);
 }
