@@ -99,6 +99,16 @@ FileAt HeldAt(const FileName& name, const PlannedWrite& look)
     return {static_cast<int>(look.held.get()), "", AT_EMPTY_PATH};
 }
 
+// A call on a file as at finds it, made again by its name where the kernel takes no
+// AT_EMPTY_PATH for that call (utimensat and faccessat before Linux 5.8).
+template <class Call> int OnFile(const FileName& name, const FileAt& at, Call&& call)
+{
+    const int result = call(at);
+    if (result == 0 || errno != EINVAL || at.flags == 0)
+        return result;
+    return call(AtName(name));
+}
+
 // A file's stat (links followed), with whether it may not be changed at all (immutable).
 bool StatOf(const FileAt& at, struct stat* info, bool* immutable)
 {
@@ -128,8 +138,10 @@ bool MayAccess(const FileName& name, const FileAt& at, const struct stat& info, 
     if (name.folder().plainLocal && info.st_uid == name.folder().user &&
         (info.st_mode & bit) != 0 && !(openFor == OpenFor::Write && immutable))
         return true;
-    return faccessat(at.folder, at.name, openFor == OpenFor::Read ? R_OK : W_OK,
-                     AT_EACCESS | at.flags) == 0;
+    return OnFile(name, at, [openFor](const FileAt& file) {
+               return faccessat(file.folder, file.name, openFor == OpenFor::Read ? R_OK : W_OK,
+                                AT_EACCESS | file.flags);
+           }) == 0;
 }
 
 // The open test of the Windows build without opening: the name exists, is no folder and
@@ -560,9 +572,10 @@ SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const Exa
         return SetResult::Refused;
     // A creation time alone needs no utimensat, which with times given asks to be the owner.
     const auto both = BothTimes(times, look);
-    const FileAt at = HeldAt(name, look);
-    if ((times.lastAccess || times.lastWrite) &&
-        utimensat(at.folder, at.name, both.data(), at.flags) != 0)
+    const auto set = [&both](const FileAt& file) {
+        return utimensat(file.folder, file.name, both.data(), file.flags);
+    };
+    if ((times.lastAccess || times.lastWrite) && OnFile(name, HeldAt(name, look), set) != 0)
         return errno == ENOENT || errno == ENOTDIR ? SetResult::Gone : SetResult::Refused;
     // The creation time comes last, as on ntfs-3g without its attribute of all times.
     if (!times.creation)
