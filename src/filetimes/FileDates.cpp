@@ -417,6 +417,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
     }
     // One look at each file gives the journal's times and what the write pass writes. The
     // UTC time of each date is made here, on this thread alone (see WrittenTimeOf).
+    const PhaseTrace looks("Start: plan's looks");
     const ProgressTicks ticks(progress, PassStage::Read, end);
     ReadAheadInOrder(
         end, end > 0 ? name(0) : std::string(),
