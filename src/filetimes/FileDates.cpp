@@ -417,6 +417,7 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
     }
     // One look at each file gives the journal's times and what the write pass writes. The
     // UTC time of each date is made here, on this thread alone (see WrittenTimeOf).
+    const PhaseTrace looks("Start: plan's looks");
     const ProgressTicks ticks(progress, PassStage::Read, end);
     ReadAheadInOrder(
         end, end > 0 ? name(0) : std::string(),
@@ -730,15 +731,16 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
         const PhaseTrace phase("Start: plan");
         return PlanStart(rows, folders, kinds, format, currentYear, place, progress);
     }();
-    // A Start that will change no file needs no journal. The journal's text is made first;
-    // it is written and flushed on a thread of its own while the pool makes the refresh's
-    // texts. No file changes before it is on the disk.
+    // A Start that will change no file needs no journal. Its text is made, written and
+    // flushed on a thread of its own while this thread and the pool make the refresh's
+    // texts (both only read the plan). No file changes before it is on the disk.
     std::optional<std::string> journal;
     std::string error;
     std::future<std::optional<std::string>> writing;
     if (!plan.journal.entries.empty())
-        writing = std::async(std::launch::async, [&, text = FormatJournal(plan.journal)] {
-            return WriteJournalText(place.folder, plan.journal.started, text, &error, system);
+        writing = std::async(std::launch::async, [&] {
+            return WriteJournalText(place.folder, plan.journal.started, FormatJournal(plan.journal),
+                                    &error, system);
         });
     std::vector<ForeseenDate> foreseen = ForeseeOldDates(rows, plan, format);
     if (writing.valid()) {

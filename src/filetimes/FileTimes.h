@@ -74,6 +74,10 @@ struct OpenFolder {
     // a file's owner, mode and flags (which one look at the file gives) decide whether this
     // user may open it: a local disk, mounted for writing.
     bool plainLocal = false;
+    // Its files keep their times in one attribute of all times (ntfs-3g), as the folder
+    // answered once for all of them (POSIX); nullopt when it did not tell, and then each
+    // file is asked.
+    std::optional<bool> timesAttribute;
     uint32_t user = 0; // this process's user when the folder was opened (POSIX)
     FolderVolume* volume = nullptr; // kept by the batch or its pass ("": the current directory)
 };
@@ -88,7 +92,9 @@ void ReleaseHeldFile(intptr_t handle);
 
 // A file PlanFileWrite holds open for its write, so that the write need not open it again
 // (Windows, for a bounded number of files: each open and close is a round trip to wine's
-// server); none on POSIX, whose calls name the file in its open folder.
+// server). On POSIX the look holds none (its calls name the file in its open folder); on a
+// file system that is no plain local disk the write's first call holds the file by its path
+// for the calls after it, until the write lets it go.
 class HeldFile {
   public:
     static constexpr intptr_t kNone = -1;

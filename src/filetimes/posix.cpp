@@ -25,6 +25,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kairon::filetimes {
@@ -43,11 +44,77 @@ int FolderOf(const FileName& name)
     return handle == kNoFolder ? AT_FDCWD : static_cast<int>(handle);
 }
 
+// Where the *at calls find a file: by its name in its folder, or (AT_EMPTY_PATH) by a handle
+// of the file itself.
+struct FileAt {
+    int folder;
+    const char* name;
+    int flags;
+};
+
+FileAt AtName(const FileName& name)
+{
+    return {FolderOf(name), name.own(), 0};
+}
+
+// A file held by its path alone (O_PATH, which needs no right to the file and asks its file
+// system for no open) for the calls of one step about it, where a file system that is no
+// plain local disk may make every lookup of its name a round trip (a share): one lookup
+// then serves them all. Elsewhere, or when it cannot be opened, each call names the file.
+class PathHandle {
+  public:
+    explicit PathHandle(const FileName& name)
+        : m_name(name), m_fd(name.folder().plainLocal
+                                 ? -1
+                                 : openat(FolderOf(name), name.own(), O_PATH | O_CLOEXEC))
+    {
+    }
+    ~PathHandle()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    PathHandle(const PathHandle&) = delete;
+    PathHandle& operator=(const PathHandle&) = delete;
+
+    // The file as the *at calls find it: by this handle, else by its name.
+    FileAt at() const { return m_fd >= 0 ? FileAt{m_fd, "", AT_EMPTY_PATH} : AtName(m_name); }
+    // The handle, kept open for the caller (-1 when there is none).
+    int release() { return std::exchange(m_fd, -1); }
+
+  private:
+    const FileName& m_name;
+    int m_fd;
+};
+
+// The file as the calls of a write find it: by the handle held for the write, which its
+// first call opens (see PathHandle), else by its name.
+FileAt HeldAt(const FileName& name, const PlannedWrite& look)
+{
+    if (look.held.get() == HeldFile::kNone)
+        if (const int fd = PathHandle(name).release(); fd >= 0)
+            look.held = HeldFile(fd);
+    if (look.held.get() == HeldFile::kNone)
+        return AtName(name);
+    return {static_cast<int>(look.held.get()), "", AT_EMPTY_PATH};
+}
+
+// A call on a file as at finds it, made again by its name where the kernel takes no
+// AT_EMPTY_PATH for that call (utimensat and faccessat before Linux 5.8).
+template <class Call> int OnFile(const FileName& name, const FileAt& at, Call&& call)
+{
+    const int result = call(at);
+    if (result == 0 || errno != EINVAL || at.flags == 0)
+        return result;
+    return call(AtName(name));
+}
+
 // A file's stat (links followed), with whether it may not be changed at all (immutable).
-bool StatOf(const FileName& name, struct stat* info, bool* immutable)
+bool StatOf(const FileAt& at, struct stat* info, bool* immutable)
 {
     struct statx extended;
-    if (statx(FolderOf(name), name.own(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &extended) != 0)
+    if (statx(at.folder, at.name, AT_STATX_SYNC_AS_STAT | at.flags, STATX_BASIC_STATS,
+              &extended) != 0)
         return false;
     *info = {};
     info->st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
@@ -64,27 +131,32 @@ bool StatOf(const FileName& name, struct stat* info, bool* immutable)
 // Whether this user may read (or write) a file that exists. On a plain local disk the
 // owner's access is the owner's mode bits (an access list's owner entry is those bits), so
 // the stat alone tells, unless the file is immutable; otherwise the system is asked.
-bool MayAccess(const FileName& name, const struct stat& info, bool immutable, OpenFor openFor)
+bool MayAccess(const FileName& name, const FileAt& at, const struct stat& info, bool immutable,
+               OpenFor openFor)
 {
     const mode_t bit = openFor == OpenFor::Read ? S_IRUSR : S_IWUSR;
     if (name.folder().plainLocal && info.st_uid == name.folder().user &&
         (info.st_mode & bit) != 0 && !(openFor == OpenFor::Write && immutable))
         return true;
-    return faccessat(FolderOf(name), name.own(), openFor == OpenFor::Read ? R_OK : W_OK,
-                     AT_EACCESS) == 0;
+    return OnFile(name, at, [openFor](const FileAt& file) {
+               return faccessat(file.folder, file.name, openFor == OpenFor::Read ? R_OK : W_OK,
+                                AT_EACCESS | file.flags);
+           }) == 0;
 }
 
 // The open test of the Windows build without opening: the name exists, is no folder and
 // may be read (and, for writing, written) by this user.
 bool MayOpen(const FileName& name, OpenFor openFor, struct stat* info)
 {
+    const PathHandle held(name);
+    const FileAt at = held.at();
     bool immutable = false;
-    if (!StatOf(name, info, &immutable) || S_ISDIR(info->st_mode))
+    if (!StatOf(at, info, &immutable) || S_ISDIR(info->st_mode))
         return false;
     // No write bit at all is the read-only attribute, which even root may not override.
     if (openFor == OpenFor::Write && (info->st_mode & 0222) == 0)
         return false;
-    return MayAccess(name, *info, immutable, openFor);
+    return MayAccess(name, at, *info, immutable, openFor);
 }
 
 bool ToLocalTm(time_t seconds, struct tm* local)
@@ -226,14 +298,31 @@ using NtfsTimes = std::array<unsigned char, 32>;
 constexpr TimeKind kNtfsOrder[] = {TimeKind::Creation, TimeKind::LastWrite, TimeKind::LastAccess};
 
 // The times of a file on ntfs-3g's FUSE driver; false elsewhere (also on a plain local disk,
-// which is never NTFS, without asking).
+// which is never NTFS, and in a folder that answered for its files, without asking).
 bool ReadNtfsTimes(const FileName& name, NtfsTimes* value)
 {
-    if (name.folder().plainLocal)
+    if (name.folder().plainLocal || name.folder().timesAttribute == false)
         return false;
     const ssize_t size =
         getxattr(name.whole().c_str(), kNtfsTimesAttribute, value->data(), value->size());
     return size >= static_cast<ssize_t>(kNtfsTimesWritten);
+}
+
+// Whether the files of a folder that is no plain local disk keep their times in ntfs-3g's
+// attribute: ntfs-3g gives it for every file and folder, other file systems for none. Asked
+// once for a batch's folder, it spares each file a round trip on a share before its write
+// and another after; nullopt when the folder does not tell.
+std::optional<bool> FolderTimesAttribute(const std::string& folder)
+{
+    NtfsTimes value{};
+    const ssize_t size =
+        getxattr(folder.empty() ? "." : folder.c_str(), kNtfsTimesAttribute, value.data(),
+                 value.size());
+    if (size >= static_cast<ssize_t>(kNtfsTimesWritten))
+        return true;
+    if (size >= 0 || errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)
+        return false;
+    return std::nullopt;
 }
 
 ExactTimes TimesOfNtfs(const NtfsTimes& value)
@@ -337,8 +426,13 @@ OpenFolder OpenFolderOf(const std::string& folder)
         return {};
     struct statfs info;
     const bool known = (fd == AT_FDCWD ? statfs(".", &info) : fstatfs(fd, &info)) == 0;
-    return {fd == AT_FDCWD ? kNoFolder : fd, known && PlainLocal(info),
-            static_cast<uint32_t>(geteuid())};
+    OpenFolder opened;
+    opened.handle = fd == AT_FDCWD ? kNoFolder : fd;
+    opened.plainLocal = known && PlainLocal(info);
+    if (!opened.plainLocal)
+        opened.timesAttribute = FolderTimesAttribute(folder);
+    opened.user = static_cast<uint32_t>(geteuid());
+    return opened;
 }
 
 void CloseFolder(FolderHandle handle)
@@ -347,9 +441,10 @@ void CloseFolder(FolderHandle handle)
         close(static_cast<int>(handle));
 }
 
-void ReleaseHeldFile(intptr_t)
+void ReleaseHeldFile(intptr_t handle)
 {
-    // LookAtFile holds no file open: every call names the file in its open folder.
+    // A handle by path alone that the first call of a write opened (see HeldAt).
+    close(static_cast<int>(handle));
 }
 
 FileDate ReadFileDate(const FileName& name, OpenFor openFor)
@@ -357,7 +452,7 @@ FileDate ReadFileDate(const FileName& name, OpenFor openFor)
     struct stat info;
     bool immutable = false;
     const bool found = openFor == OpenFor::TimesOnly
-                           ? StatOf(name, &info, &immutable) && !S_ISDIR(info.st_mode)
+                           ? StatOf(AtName(name), &info, &immutable) && !S_ISDIR(info.st_mode)
                            : MayOpen(name, openFor, &info);
     if (!found)
         return {ReadFailure::Open, {}};
@@ -477,8 +572,10 @@ SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const Exa
         return SetResult::Refused;
     // A creation time alone needs no utimensat, which with times given asks to be the owner.
     const auto both = BothTimes(times, look);
-    if ((times.lastAccess || times.lastWrite) &&
-        utimensat(FolderOf(name), name.own(), both.data(), 0) != 0)
+    const auto set = [&both](const FileAt& file) {
+        return utimensat(file.folder, file.name, both.data(), file.flags);
+    };
+    if ((times.lastAccess || times.lastWrite) && OnFile(name, HeldAt(name, look), set) != 0)
         return errno == ENOENT || errno == ENOTDIR ? SetResult::Gone : SetResult::Refused;
     // The creation time comes last, as on ntfs-3g without its attribute of all times.
     if (!times.creation)
@@ -489,13 +586,15 @@ SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const Exa
                : SetResult::Refused;
 }
 
-std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite&, TimeKinds kinds)
+std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite& look,
+                                        TimeKinds kinds)
 {
     NtfsTimes ntfs{};
     if (ReadNtfsTimes(name, &ntfs))
         return TimesOfNtfs(ntfs);
+    const FileAt at = HeldAt(name, look);
     struct stat info;
-    if (fstatat(FolderOf(name), name.own(), &info, 0) != 0)
+    if (fstatat(at.folder, at.name, &info, at.flags) != 0)
         return std::nullopt;
     return TimesOf(name.whole(), info, kinds);
 }
