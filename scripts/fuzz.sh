@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) and runs each for the given
 # number of seconds (default 30), starting from the seed corpus in fuzz/corpus/<target>.
-# A crash, a leak, undefined behaviour or a timeout ends the script with a non-zero code.
+# A crash, a leak, undefined behaviour or a timeout ends the script with a non-zero code. The
+# targets run side by side, one a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
@@ -16,13 +17,12 @@ cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-status=0
-for t in "${targets[@]}"; do
+# Runs one target and prints its last statistics, or its log's end when it failed.
+fuzz_one() {
+  local t=$1
   # New inputs go to a scratch folder; the committed seeds stay as they are.
-  work="$build/corpus/$t"
+  local work="$build/corpus/$t" log="$build/fuzz_$t.log" max_len=4096
   mkdir -p "$work" "$build/artifacts"
-  log="$build/fuzz_$t.log"
-  max_len=4096
   [ "$t" = list_file ] && max_len=65536
   echo "== fuzz_$t for ${seconds}s"
   if "$build/fuzz/fuzz_$t" "$work" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=10 \
@@ -30,9 +30,28 @@ for t in "${targets[@]}"; do
        -artifact_prefix="$build/artifacts/${t}_" >"$log" 2>&1; then
     grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$log" | tail -2
   else
-    status=1
     echo "fuzz_$t FAILED:"
     tail -n 60 "$log"
+    return 1
   fi
+}
+
+# Each target runs on a core of its own, as many at a time as the machine has cores; their
+# reports are printed in the targets' order.
+parallel=$(nproc)
+status=0
+running=()
+for t in "${targets[@]}"; do
+  fuzz_one "$t" >"$build/fuzz_$t.report" 2>&1 &
+  running+=("$!:$t")
+  if [ "${#running[@]}" -ge "$parallel" ]; then
+    wait "${running[0]%%:*}" || status=1
+    cat "$build/fuzz_${running[0]#*:}.report"
+    running=("${running[@]:1}")
+  fi
+done
+for r in "${running[@]}"; do
+  wait "${r%%:*}" || status=1
+  cat "$build/fuzz_${r#*:}.report"
 done
 exit "$status"
