@@ -31,6 +31,17 @@ class FileDatesWin32Test : public Win32FolderTest {
         result.assign(std::move(rows));
         return result;
     }
+
+    // Takes the journal's Start back; each file not taken back becomes a report.
+    auto TakeBack(const std::string& journal, std::string* error)
+    {
+        return TakeBackJournal(
+            journal, CurrentTime(),
+            [&](const RestoreReport&, const JournalEntry& entry, const std::string&) {
+                reports.push_back("not taken back: " + entry.name);
+            },
+            error);
+    }
 };
 
 Texts OldDates(const PreviewRows& rows)
@@ -128,12 +139,7 @@ TEST_F(FileDatesWin32Test, StartOnAFoldersFilesKeepsEachLooksRulesAndIsTakenBack
     ASSERT_FALSE(journal.empty());
     reports.clear();
     std::string error;
-    const auto counts = TakeBackJournal(
-        journal, CurrentTime(),
-        [&](const RestoreReport&, const JournalEntry& entry, const std::string&) {
-            reports.push_back("not taken back: " + entry.name);
-        },
-        &error);
+    const auto counts = TakeBack(journal, &error);
     ASSERT_TRUE(counts) << error;
     EXPECT_EQ(reports, Texts{});
     for (const wchar_t* name : {L"sub\\a", L"sub\\locked", L"sub\\b"})
@@ -161,12 +167,7 @@ TEST_F(FileDatesWin32Test, TakeBackRefreshShowsTheDatesOfAFileHeldOpenWithoutSha
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     std::string error;
-    const auto counts = TakeBackJournal(
-        journal, CurrentTime(),
-        [&](const RestoreReport&, const JournalEntry& entry, const std::string&) {
-            reports.push_back("not taken back: " + entry.name);
-        },
-        &error);
+    const auto counts = TakeBack(journal, &error);
     RefreshOldDates(rows, kFormat, Reporter());
     CloseHandle(other);
     ASSERT_TRUE(counts) << error;
