@@ -55,7 +55,7 @@ def mtimes(files):
 
 
 class Trace:
-    """The program's trace file: lines '<ms> <phase...> <ms it took>'."""
+    """The program's trace file: lines '<ms> <phase...> <ms it took> <processor ms>'."""
 
     def __init__(self, path):
         self.path = path
@@ -69,7 +69,7 @@ class Trace:
         return len(self.lines())
 
     def phase(self, line):
-        return line[10:].rsplit(None, 1)[0].strip()
+        return line[10:].rsplit(None, 2)[0].strip()
 
     def wait_for(self, start, phases, deadline):
         """Waits until the lines from index `start` hold each phase in order; the index after."""
@@ -88,7 +88,7 @@ class Trace:
     def took(self, phase, start):
         for line in self.lines()[start:]:
             if self.phase(line) == phase:
-                return float(line.rsplit(None, 1)[1])
+                return float(line.rsplit(None, 2)[1])
         return None
 
 

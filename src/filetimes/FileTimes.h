@@ -328,6 +328,9 @@ struct LocalClock {
 // nullopt when the time lies outside what the local calendar can show.
 std::optional<LocalClock> LocalClockAt(ExactTime utc);
 
+// The processor time the process has used so far, on all its threads, in milliseconds.
+double ProcessorMilliseconds();
+
 // A seed that differs on every run (high-resolution counter, else the tick count).
 uint32_t ClockSeed();
 

@@ -53,20 +53,23 @@ std::string KindsText(TimeKinds kinds)
     return text.empty() ? "none" : text;
 }
 
-// Appends the name as EscapeName gives it.
+// Appends the name as EscapeName gives it: each run of bytes that stand as they are in one
+// append.
 void AppendEscapedName(std::string& text, std::string_view name)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x21 || byte == 0x7F || byte == '%') {
-            text += '%';
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0xF];
-        } else {
-            text += c;
-        }
+    const auto escaped = [](unsigned char byte) { return byte < 0x21 || byte == 0x7F || byte == '%'; };
+    size_t plain = 0;
+    for (size_t at = 0; at < name.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        if (!escaped(byte))
+            continue;
+        text.append(name.data() + plain, at - plain);
+        const char escape[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        text.append(escape, sizeof escape);
+        plain = at + 1;
     }
+    text.append(name.data() + plain, name.size() - plain);
 }
 
 // One file: "WRITTEN CREATION LAST-ACCESS LAST-WRITE NAME", each earlier time being "-" for
@@ -270,7 +273,11 @@ std::optional<std::string> UnescapeName(std::string_view word)
 std::string FormatJournal(const Journal& journal)
 {
     std::string text;
-    text.reserve(128 + journal.entries.size() * 96);
+    size_t names = 0;
+    for (const auto& entry : journal.entries)
+        names += entry.name.size();
+    // Each line: four times of about twenty bytes, their blanks and the name.
+    text.reserve(256 + journal.folder.size() + journal.entries.size() * 96 + names);
     text += kMagic;
     text += "\nstarted " + TimeText(journal.started);
     text += "\nfolder " + EscapeName(journal.folder);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "filetimes/FileTimes.h"
+
 namespace kairon::filetimes {
 namespace {
 
@@ -26,10 +28,10 @@ struct TraceFile {
     {
         return std::chrono::duration<double, std::milli>(Clock::now() - origin).count();
     }
-    void line(const char* phase, double at, double took)
+    void line(const char* phase, double at, double took, double processor)
     {
         const std::lock_guard held(lock);
-        std::fprintf(file, "%10.1f %-24s %9.1f\n", at, phase, took);
+        std::fprintf(file, "%10.1f %-24s %9.1f %9.1f\n", at, phase, took, processor);
         std::fflush(file);
     }
 };
@@ -44,20 +46,23 @@ TraceFile& Trace()
 
 PhaseTrace::PhaseTrace(const char* phase) : m_phase(phase)
 {
-    if (Trace().file)
+    if (Trace().file) {
         m_begun = Trace().sinceOrigin();
+        m_processor = ProcessorMilliseconds();
+    }
 }
 
 PhaseTrace::~PhaseTrace()
 {
     if (m_begun >= 0)
-        Trace().line(m_phase, m_begun, Trace().sinceOrigin() - m_begun);
+        Trace().line(m_phase, m_begun, Trace().sinceOrigin() - m_begun,
+                     ProcessorMilliseconds() - m_processor);
 }
 
 void TraceMoment(const char* what)
 {
     if (Trace().file)
-        Trace().line(what, Trace().sinceOrigin(), 0);
+        Trace().line(what, Trace().sinceOrigin(), 0, 0);
 }
 
 } // namespace kairon::filetimes

@@ -801,6 +801,13 @@ std::optional<LocalClock> LocalClockAt(ExactTime utc)
                       static_cast<int>(local.tm_gmtoff / 60)};
 }
 
+double ProcessorMilliseconds()
+{
+    struct timespec used {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
 uint32_t ClockSeed()
 {
     struct timespec now;

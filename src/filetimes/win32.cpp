@@ -921,6 +921,18 @@ std::optional<LocalClock> LocalClockAt(ExactTime utc)
     return LocalClock{local.local, static_cast<int>(*offset / 60)};
 }
 
+double ProcessorMilliseconds()
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return 0;
+    const auto ticks = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e4; // 100 ns units
+}
+
 uint32_t ClockSeed()
 {
     LARGE_INTEGER counter;
