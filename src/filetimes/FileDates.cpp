@@ -271,6 +271,7 @@ struct StartPlan {
     std::vector<SharedFile> sharedFiles;
     std::exception_ptr stop; // the conversion error of a Stop row
     Journal journal;
+    bool journalAsPlanned = true; // its entries as the looks made them, none merged
 };
 
 // Gathers the Write rows that name the same file into plan.sharedFiles.
@@ -307,7 +308,8 @@ void GatherRowsOfOneFile(StartPlan& plan)
 
 // Gives each file one journal entry, on the first row that names it, however many rows
 // name it: the take-back then judges the file once, by its times before the first row.
-void OneEntryPerFile(StartPlan& plan)
+// True when that merged entries.
+bool OneEntryPerFile(StartPlan& plan)
 {
     std::vector<char> dropped(plan.journal.entries.size(), 0);
     for (const SharedFile& shared : plan.sharedFiles) {
@@ -327,7 +329,7 @@ void OneEntryPerFile(StartPlan& plan)
         }
     }
     if (std::find(dropped.begin(), dropped.end(), 1) == dropped.end())
-        return;
+        return false;
     // The kept entries close up in place, in their order.
     std::vector<int> renumbered(dropped.size(), -1);
     size_t kept = 0;
@@ -343,6 +345,7 @@ void OneEntryPerFile(StartPlan& plan)
     for (RowPlan& row : plan.rows)
         if (row.entry >= 0)
             row.entry = renumbered[static_cast<size_t>(row.entry)];
+    return true;
 }
 
 // Reads each row's New date and asks for its kinds, on this thread in FileList order, then
@@ -351,7 +354,8 @@ void OneEntryPerFile(StartPlan& plan)
 // (opening comes first): that row is Unopenable.
 StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
                     const std::function<TimeKinds()>& kinds, const FormatSettings& format,
-                    int currentYear, const JournalPlace& place, const ReportProgress& progress)
+                    int currentYear, const JournalPlace& place, const ReportProgress& progress,
+                    std::optional<JournalStream>& stream)
 {
     StartPlan plan;
     plan.journal.started = place.now;
@@ -416,8 +420,14 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
         row.kinds = kinds();
     }
     // One look at each file gives the journal's times and what the write pass writes. The
-    // UTC time of each date is made here, on this thread alone (see WrittenTimeOf).
-    const PhaseTrace looks("Start: plan's looks");
+    // UTC time of each date is made here, on this thread alone (see WrittenTimeOf). The
+    // journal's lines go to its file meanwhile, a few thousand at a time.
+    constexpr size_t kStreamEvery = 4096;
+    const auto streamPlanned = [&] {
+        if (stream)
+            stream->planned(plan.journal.entries.data(), plan.journal.entries.size());
+    };
+    std::optional<PhaseTrace> looks(std::in_place, "Start: plan's looks");
     const ProgressTicks ticks(progress, PassStage::Read, end);
     ReadAheadInOrder(
         end, end > 0 ? name(0) : std::string(),
@@ -440,10 +450,19 @@ StartPlan PlanStart(const PreviewRows& rows, const OpenFolders& folders,
                 row.entry = static_cast<int>(plan.journal.entries.size());
                 plan.journal.entries.push_back(
                     {name(i), row.kinds, *row.file->written, row.file->before, std::nullopt});
+                // Entries never move: there is room for one a row.
+                if (!stream)
+                    stream.emplace(place.folder, plan.journal, row.kinds, end, folders.system());
+                if (plan.journal.entries.size() % kStreamEvery == 0)
+                    streamPlanned();
             }
         });
+    looks.reset();
+    streamPlanned();
+    if (stream)
+        stream->taken();
     GatherRowsOfOneFile(plan);
-    OneEntryPerFile(plan);
+    plan.journalAsPlanned = !OneEntryPerFile(plan);
     return plan;
 }
 
@@ -727,11 +746,12 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
 {
     const PhaseTrace traced("Start");
     const OpenFolders folders = FoldersOf(rows, system);
+    std::optional<JournalStream> stream;
     StartPlan plan = [&] {
         const PhaseTrace phase("Start: plan");
-        return PlanStart(rows, folders, kinds, format, currentYear, place, progress);
+        return PlanStart(rows, folders, kinds, format, currentYear, place, progress, stream);
     }();
-    // A Start that will change no file needs no journal. Its text is made, written and
+    // A Start that will change no file needs no journal. The rest of it is written and
     // flushed on a thread of its own while this thread and the pool make the refresh's
     // texts (both only read the plan). No file changes before it is on the disk.
     std::optional<std::string> journal;
@@ -739,10 +759,12 @@ void ApplyDates(PreviewRows& rows, const std::function<TimeKinds()>& kinds,
     std::future<std::optional<std::string>> writing;
     if (!plan.journal.entries.empty())
         writing = std::async(std::launch::async, [&] {
-            return WriteJournalText(place.folder, plan.journal.started, FormatJournal(plan.journal),
-                                    &error, system);
+            return stream->finish(plan.journal, plan.journalAsPlanned, &error);
         });
-    std::vector<ForeseenDate> foreseen = ForeseeOldDates(rows, plan, format);
+    std::vector<ForeseenDate> foreseen = [&] {
+        const PhaseTrace phase("Start: foresee");
+        return ForeseeOldDates(rows, plan, format);
+    }();
     if (writing.valid()) {
         const PhaseTrace phase("Start: journal flushed");
         journal = writing.get();

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "filetimes/FileTimes.h"
@@ -61,6 +65,13 @@ std::optional<std::string> UnescapeName(std::string_view word);
 
 // The journal's text: a header, then one line per file.
 std::string FormatJournal(const Journal& journal);
+// The header of the journal's text for `files` files writing the given kinds (the entries
+// are not read), the count written with countWidth digits at least (as "files 0042", which
+// reads back as 42).
+std::string FormatJournalHeader(const Journal& journal, TimeKinds kinds, size_t files,
+                                size_t countWidth = 0);
+// Appends one file's line of the journal's text.
+void AppendJournalLine(std::string& text, const JournalEntry& entry);
 // The journal a text holds; nullopt with the reason in *error when it is damaged (also when
 // a line, the last one too, has no line break).
 std::optional<Journal> ParseJournal(std::string_view text, std::string* error);
@@ -103,6 +114,55 @@ std::optional<std::string> WriteJournal(const std::string& folder, const Journal
 std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
                                             const std::string& text, std::string* error,
                                             SystemCalls& system = PlatformCalls());
+
+// A Start's journal written while its plan looks at the files: on a thread of its own, the
+// lines of the entries planned so far go to a new file of the state folder and on their way
+// to the disk, so that once the last file is looked at, the count of files and the flush are
+// what is left. The header counts mostFiles until finish() writes the true count (in as many
+// digits). Nothing of it changes a file of the Start.
+class JournalStream {
+  public:
+    // Begins the journal, in folder, of a Start begun at journal.started in journal.folder
+    // (its entries are not read) of up to mostFiles files writing kinds. A journal that
+    // cannot be made says why at finish().
+    JournalStream(const std::string& folder, const Journal& journal, TimeKinds kinds,
+                  size_t mostFiles, SystemCalls& system = PlatformCalls());
+    // Removes the journal's file unless finish() made it whole.
+    ~JournalStream();
+    JournalStream(const JournalStream&) = delete;
+    JournalStream& operator=(const JournalStream&) = delete;
+
+    // The first count of entries are planned; they do not change or move until taken().
+    void planned(const JournalEntry* entries, size_t count);
+    // Waits until the line of every entry planned is made: the entries may change then.
+    void taken();
+    // Makes the file hold journal's text, FormatJournal's, and flushes it and its folder to
+    // the disk: its path, or nullopt with the reason in *error (and no file is left). Where
+    // journal's entries are not the ones planned (asPlanned false: some were merged), or its
+    // header would be longer, the text is written anew.
+    std::optional<std::string> finish(const Journal& journal, bool asPlanned, std::string* error);
+
+  private:
+    void write();
+
+    const std::string m_folder;
+    SystemCalls& m_system;
+    const ExactTime m_started;
+    const size_t m_countWidth; // the digits of the header's count
+    const std::string m_header; // as written at the file's start
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    const JournalEntry* m_entries = nullptr; // under m_mutex
+    size_t m_planned = 0;                    // under m_mutex
+    bool m_ending = false;                   // under m_mutex
+    // Of the writing thread until it is joined:
+    std::string m_path;
+    std::unique_ptr<NewFileWriter> m_file;
+    std::string m_error; // why the file could not be made or written
+    size_t m_lines = 0;  // the entries whose lines were written
+    bool m_finished = false;
+    std::thread m_writing;
+};
 
 // Writes the companion of the journal at path from its text (FormatStoredTimes's): the times
 // the file system stored for each file that Start wrote. False with the reason in *error

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "filetimes/JournalDetail.h"
+#include "filetimes/SystemTexts.h"
 
 // Journals on disk: written, read, listed, marked as taken back and pruned.
 namespace kairon::filetimes {
@@ -216,9 +217,12 @@ std::optional<std::string> WriteJournal(const std::string& folder, const Journal
     return WriteJournalText(folder, journal.started, FormatJournal(journal), error, system);
 }
 
-std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
-                                            const std::string& text, std::string* error,
-                                            SystemCalls& system)
+namespace {
+
+// The path of a new journal in the folder (made when missing) for a Start begun at started;
+// nullopt with the reason in *error.
+std::optional<std::string> NewJournalPath(const std::string& folder, ExactTime started,
+                                          std::string* error, SystemCalls& system)
 {
     if (folder.empty()) {
         *error = "There is no folder for the program's state (no home folder).";
@@ -232,17 +236,133 @@ std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime
     const std::string stamp = StampOf(started);
     // Two Starts in the same instant get a counter.
     for (int counter = 0; counter < 100; ++counter) {
-        const std::string name =
-            stamp + (counter == 0 ? "" : "-" + std::to_string(counter)) + std::string(kExtension);
-        const std::string path = InFolder(folder, name);
-        if (system.exists(path))
-            continue;
-        if (!WriteNewFileDurably(path, text, error, system))
-            return std::nullopt;
-        return path;
+        std::string name = stamp;
+        if (counter > 0) {
+            name += '-';
+            name += std::to_string(counter);
+        }
+        name += kExtension;
+        std::string path = InFolder(folder, name);
+        if (!system.exists(path))
+            return path;
     }
     *error = "Too many journals started at " + stamp + ".";
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> WriteJournalText(const std::string& folder, ExactTime started,
+                                            const std::string& text, std::string* error,
+                                            SystemCalls& system)
+{
+    const auto path = NewJournalPath(folder, started, error, system);
+    if (!path || !WriteNewFileDurably(*path, text, error, system))
+        return std::nullopt;
+    return path;
+}
+
+JournalStream::JournalStream(const std::string& folder, const Journal& journal, TimeKinds kinds,
+                             size_t mostFiles, SystemCalls& system)
+    : m_folder(folder), m_system(system), m_started(journal.started),
+      m_countWidth(std::to_string(mostFiles).size()),
+      m_header(FormatJournalHeader(journal, kinds, mostFiles, m_countWidth)),
+      m_writing([this] { write(); })
+{
+}
+
+JournalStream::~JournalStream()
+{
+    taken();
+    m_file.reset();
+    if (!m_finished && !m_path.empty())
+        m_system.removeFile(m_path);
+}
+
+void JournalStream::planned(const JournalEntry* entries, size_t count)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_entries = entries;
+        m_planned = count;
+    }
+    m_wake.notify_one();
+}
+
+void JournalStream::taken()
+{
+    if (!m_writing.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_wake.notify_one();
+    m_writing.join();
+}
+
+void JournalStream::write()
+{
+    std::string reason;
+    if (const auto path = NewJournalPath(m_folder, m_started, &m_error, m_system)) {
+        m_path = *path;
+        m_file = m_system.createNewFile(m_path, &reason);
+        if (!m_file)
+            m_error = CannotOpenText(m_system.fullPath(m_path), reason);
+        else if (!m_file->append(m_header, &reason))
+            m_error = CannotWriteText(m_system.fullPath(m_path), reason);
+    }
+    // The lines gather into pieces of about a MiB, each written as it is full.
+    constexpr size_t kPiece = 1 << 20;
+    std::string text;
+    for (bool ending = false; !ending;) {
+        const JournalEntry* entries = nullptr;
+        size_t upTo = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_planned > m_lines || m_ending; });
+            entries = m_entries;
+            upTo = m_planned;
+            ending = m_ending;
+        }
+        for (size_t k = m_lines; k < upTo; ++k) {
+            AppendJournalLine(text, entries[k]);
+            if (text.size() < kPiece && k + 1 < upTo)
+                continue;
+            if (m_error.empty() && !m_file->append(text, &reason))
+                m_error = CannotWriteText(m_system.fullPath(m_path), reason);
+            text.clear();
+        }
+        m_lines = upTo;
+    }
+}
+
+std::optional<std::string> JournalStream::finish(const Journal& journal, bool asPlanned,
+                                                 std::string* error)
+{
+    taken();
+    if (!m_error.empty()) {
+        *error = m_error;
+        return std::nullopt;
+    }
+    const size_t files = journal.entries.size();
+    const std::string header =
+        FormatJournalHeader(journal, KindsOf(journal.entries), files, m_countWidth);
+    std::string reason;
+    if (asPlanned && files == m_lines && header.size() == m_header.size()) {
+        if ((header == m_header || m_file->rewriteStart(header, &reason)) &&
+            m_file->flush(&reason)) {
+            m_finished = true;
+            return m_path;
+        }
+        *error = CannotWriteText(m_system.fullPath(m_path), reason);
+        return std::nullopt;
+    }
+    // Written anew, under the same name once the streamed file is gone.
+    m_file.reset();
+    m_system.removeFile(m_path);
+    m_path.clear();
+    return WriteJournalText(m_folder, m_started, FormatJournal(journal), error, m_system);
 }
 
 bool WriteStoredTimes(const std::string& path, const Journal& journal, std::string* error,

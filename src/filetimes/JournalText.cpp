@@ -270,19 +270,34 @@ std::optional<std::string> UnescapeName(std::string_view word)
     return name;
 }
 
+std::string FormatJournalHeader(const Journal& journal, TimeKinds kinds, size_t files,
+                                size_t countWidth)
+{
+    std::string count = std::to_string(files);
+    if (count.size() < countWidth)
+        count.insert(0, countWidth - count.size(), '0');
+    std::string text(kMagic);
+    text += "\nstarted " + TimeText(journal.started);
+    text += "\nfolder " + EscapeName(journal.folder);
+    text += "\nkinds " + KindsText(kinds);
+    text += "\nfiles " + count + "\n";
+    return text;
+}
+
+void AppendJournalLine(std::string& text, const JournalEntry& entry)
+{
+    AppendEntryLine(text, entry);
+}
+
 std::string FormatJournal(const Journal& journal)
 {
-    std::string text;
+    std::string text =
+        FormatJournalHeader(journal, KindsOf(journal.entries), journal.entries.size());
     size_t names = 0;
     for (const auto& entry : journal.entries)
         names += entry.name.size();
     // Each line: four times of about twenty bytes, their blanks and the name.
-    text.reserve(256 + journal.folder.size() + journal.entries.size() * 96 + names);
-    text += kMagic;
-    text += "\nstarted " + TimeText(journal.started);
-    text += "\nfolder " + EscapeName(journal.folder);
-    text += "\nkinds " + KindsText(KindsOf(journal.entries));
-    text += "\nfiles " + std::to_string(journal.entries.size()) + "\n";
+    text.reserve(text.size() + journal.entries.size() * 96 + names);
     for (const auto& entry : journal.entries)
         AppendEntryLine(text, entry);
     return text;

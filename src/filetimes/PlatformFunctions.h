@@ -17,9 +17,9 @@ SetResult SetFileTimes(const FileName& name, const PlannedWrite& look, const Exa
 std::optional<ExactTimes> ReadFileTimes(const FileName& name, const PlannedWrite& look,
                                         TimeKinds kinds);
 
-// SystemCalls::openForReading, writeNewFile and fullPath on this platform.
+// SystemCalls::openForReading, createNewFile and fullPath on this platform.
 std::unique_ptr<ReadableFile> OpenForReading(const std::string& path, std::string* error);
-NewFile WriteNewFile(const std::string& path, const std::string& content, std::string* error);
+std::unique_ptr<NewFileWriter> CreateNewFile(const std::string& path, std::string* error);
 std::string FullPath(const std::string& path);
 
 } // namespace kairon::filetimes

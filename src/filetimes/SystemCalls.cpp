@@ -59,7 +59,16 @@ class Platform final : public SystemCalls {
     NewFile writeNewFile(const std::string& path, const std::string& content,
                          std::string* error) override
     {
-        return WriteNewFile(path, content, error);
+        const std::unique_ptr<NewFileWriter> file = CreateNewFile(path, error);
+        if (!file)
+            return NewFile::NotCreated;
+        return file->append(content, error) && file->flush(error) ? NewFile::Written
+                                                                  : NewFile::NotWritten;
+    }
+    std::unique_ptr<NewFileWriter> createNewFile(const std::string& path,
+                                                 std::string* error) override
+    {
+        return CreateNewFile(path, error);
     }
     std::vector<FolderEntry> listFolder(const std::string& folder) override;
     bool exists(const std::string& path) override

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filetimes/FileTimes.h"
@@ -28,6 +29,20 @@ enum class NewFile {
     Written,    // created, written whole and flushed to the disk with its folder
     NotCreated, // no file was made (one of that name exists, or the folder refuses)
     NotWritten, // made, but its content could not be written or flushed: it is incomplete
+};
+
+// A new file written piece by piece (a Start's journal while the plan looks at the files).
+// Going without flush() leaves what was written as it is: the caller removes it.
+class NewFileWriter {
+  public:
+    virtual ~NewFileWriter() = default;
+    // Appends the piece, and sends what has gathered on its way to the disk; false with the
+    // system's reason in *error.
+    virtual bool append(std::string_view piece, std::string* error) = 0;
+    // Writes the piece anew over the file's first bytes (no more than it holds).
+    virtual bool rewriteStart(std::string_view piece, std::string* error) = 0;
+    // Flushes the file and its folder to the disk, and closes it.
+    virtual bool flush(std::string* error) = 0;
 };
 
 // How setting a file's times ended.
@@ -81,6 +96,10 @@ class SystemCalls {
     // folder to the disk; the system's reason in *error when it is not Written.
     virtual NewFile writeNewFile(const std::string& path, const std::string& content,
                                  std::string* error) = 0;
+    // Creates a new file (never replacing one) to be written piece by piece; nullptr with the
+    // system's reason in *error when none was made.
+    virtual std::unique_ptr<NewFileWriter> createNewFile(const std::string& path,
+                                                         std::string* error) = 0;
     // The entries of a folder, in no order; none when it cannot be read.
     virtual std::vector<FolderEntry> listFolder(const std::string& folder) = 0;
     // Whether anything has the path.

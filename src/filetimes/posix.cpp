@@ -663,37 +663,86 @@ std::string SystemCodePageText(std::string_view bytes)
     return std::string(bytes);
 }
 
-NewFile WriteNewFile(const std::string& path, const std::string& content, std::string* error)
+// A new file written piece by piece: each MiB that gathers is sent on its way to the disk
+// at once, so that the flush at the end waits for little more than the last piece.
+class PosixNewFile final : public NewFileWriter {
+  public:
+    PosixNewFile(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+    ~PosixNewFile() override
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    PosixNewFile(const PosixNewFile&) = delete;
+    PosixNewFile& operator=(const PosixNewFile&) = delete;
+
+    bool append(std::string_view piece, std::string* error) override
+    {
+        if (!writeAt(piece, m_end, error))
+            return false;
+        m_end += static_cast<off_t>(piece.size());
+        constexpr off_t kSendEvery = 1 << 20;
+        if (m_end - m_sent >= kSendEvery) {
+            // Only a hint: where the file system takes none, the flush sends it all.
+            sync_file_range(m_fd, m_sent, m_end - m_sent, SYNC_FILE_RANGE_WRITE);
+            m_sent = m_end;
+        }
+        return true;
+    }
+    bool rewriteStart(std::string_view piece, std::string* error) override
+    {
+        return writeAt(piece, 0, error);
+    }
+    bool flush(std::string* error) override
+    {
+        int failure = fsync(m_fd) != 0 ? errno : 0;
+        if (close(std::exchange(m_fd, -1)) != 0 && failure == 0)
+            failure = errno;
+        if (failure != 0) {
+            *error = PosixErrorText(failure);
+            return false;
+        }
+        // The new name itself lives in the folder, which is flushed too.
+        const std::string folder =
+            std::filesystem::path(AbsolutePath(m_path)).parent_path().string();
+        const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            fsync(folderFd);
+            close(folderFd);
+        }
+        return true;
+    }
+
+  private:
+    bool writeAt(std::string_view piece, off_t offset, std::string* error)
+    {
+        for (size_t done = 0; done < piece.size();) {
+            const ssize_t count = pwrite(m_fd, piece.data() + done, piece.size() - done,
+                                         offset + static_cast<off_t>(done));
+            if (count < 0 && errno != EINTR) {
+                *error = PosixErrorText(errno);
+                return false;
+            }
+            if (count > 0)
+                done += static_cast<size_t>(count);
+        }
+        return true;
+    }
+
+    std::string m_path;
+    int m_fd;
+    off_t m_end = 0;  // the bytes appended so far
+    off_t m_sent = 0; // the bytes sent on their way to the disk
+};
+
+std::unique_ptr<NewFileWriter> CreateNewFile(const std::string& path, std::string* error)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = PosixErrorText(errno);
-        return NewFile::NotCreated;
+        return nullptr;
     }
-    int failure = 0;
-    for (size_t done = 0; failure == 0 && done < content.size();) {
-        const ssize_t count = write(fd, content.data() + done, content.size() - done);
-        if (count < 0 && errno != EINTR)
-            failure = errno;
-        else if (count > 0)
-            done += static_cast<size_t>(count);
-    }
-    if (failure == 0 && fsync(fd) != 0)
-        failure = errno;
-    if (close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0) {
-        *error = PosixErrorText(failure);
-        return NewFile::NotWritten;
-    }
-    // The new name itself lives in the folder, which is flushed too.
-    const std::string folder = std::filesystem::path(AbsolutePath(path)).parent_path().string();
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-    return NewFile::Written;
+    return std::make_unique<PosixNewFile>(path, fd);
 }
 
 std::string FullPath(const std::string& path)

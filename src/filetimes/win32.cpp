@@ -801,30 +801,65 @@ std::string SystemCodePageText(std::string_view bytes)
     return utf8;
 }
 
-NewFile WriteNewFile(const std::string& path, const std::string& content, std::string* error)
+// A new file written piece by piece, each piece at its place (the first bytes written anew
+// too), flushed at the end.
+class WindowsNewFile final : public NewFileWriter {
+  public:
+    explicit WindowsNewFile(HANDLE file) : m_file(file) {}
+
+    bool append(std::string_view piece, std::string* error) override
+    {
+        if (!writeAt(piece, m_end, error))
+            return false;
+        m_end += piece.size();
+        return true;
+    }
+    bool rewriteStart(std::string_view piece, std::string* error) override
+    {
+        return writeAt(piece, 0, error);
+    }
+    bool flush(std::string* error) override
+    {
+        if (!FlushFileBuffers(m_file.get())) {
+            *error = WindowsErrorText(GetLastError());
+            return false;
+        }
+        CloseHandle(m_file.release());
+        return true;
+    }
+
+  private:
+    bool writeAt(std::string_view piece, uint64_t offset, std::string* error)
+    {
+        for (size_t done = 0; done < piece.size();) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(piece.size() - done, 1u << 30));
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset + done);
+            at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+            DWORD count = 0;
+            if (!WriteFile(m_file.get(), piece.data() + done, chunk, &count, &at)) {
+                *error = WindowsErrorText(GetLastError());
+                return false;
+            }
+            done += count;
+        }
+        return true;
+    }
+
+    FileHandle m_file;
+    uint64_t m_end = 0; // the bytes appended so far
+};
+
+std::unique_ptr<NewFileWriter> CreateNewFile(const std::string& path, std::string* error)
 {
     const std::wstring wide = Wide(path);
-    const FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         *error = WindowsErrorText(GetLastError());
-        return NewFile::NotCreated;
+        return nullptr;
     }
-    DWORD failure = 0;
-    for (size_t done = 0; failure == 0 && done < content.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1u << 30));
-        DWORD count = 0;
-        if (!WriteFile(file.get(), content.data() + done, chunk, &count, nullptr))
-            failure = GetLastError();
-        done += count;
-    }
-    if (failure == 0 && !FlushFileBuffers(file.get()))
-        failure = GetLastError();
-    if (failure != 0) {
-        *error = WindowsErrorText(failure);
-        return NewFile::NotWritten;
-    }
-    return NewFile::Written;
+    return std::make_unique<WindowsNewFile>(file);
 }
 
 std::string FullPath(const std::string& path)

@@ -127,6 +127,86 @@ TEST_F(JournalFolderTest, WrittenJournalsAreListedAndMarked)
     EXPECT_TRUE(summary->kinds.creation && summary->kinds.lastAccess && summary->kinds.lastWrite);
 }
 
+// A journal streamed while its Start plans: the entries given in steps as the plan makes
+// them; finish() with the journal as it stands then. Each case is read back from the file.
+TEST_F(JournalFolderTest, AStreamedJournalHoldsTheJournalItFinishesWith)
+{
+    Journal many = Sample();
+    many.entries.clear();
+    // Enough lines for several pieces of a MiB.
+    for (int i = 0; i < 30000; ++i)
+        many.entries.push_back({"photos from the summer/IMG_" + std::to_string(i) + ".jpg",
+                                {false, false, true},
+                                {1420000000 + i, 0},
+                                {std::nullopt, std::nullopt, {{1500000000 - i, 123456789}}},
+                                {}});
+    Journal fewer = many; // three of twelve files planned failed their looks
+    fewer.entries.resize(9);
+    Journal merged = many; // rows of one file: the planned entries changed after the looks
+    merged.entries.resize(2);
+    merged.entries[0].kinds.creation = true;
+    const TimeKinds lastWrite{false, false, true};
+    struct Case {
+        const char* what;
+        const Journal& journal;
+        size_t mostFiles, planned;
+        bool asPlanned;
+        TimeKinds kinds; // the header's kinds before the end
+        const char* filesLine;
+    };
+    const Case cases[] = {
+        {"all planned", many, 30000, 30000, true, lastWrite, "files 30000\n"},
+        {"fewer than the most", fewer, 12, 9, true, lastWrite, "files 09\n"},
+        {"entries merged", merged, 3, 3, false, lastWrite, "files 2\n"},
+        {"more kinds than at first", many, 30000, 30000, true, TimeKinds::None(), "files 30000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(stateFolder());
+        std::string error;
+        std::optional<std::string> path;
+        {
+            JournalStream stream(stateFolder(), c.journal, c.kinds, c.mostFiles);
+            for (size_t count = 0; count <= c.planned; count += 4096)
+                stream.planned(many.entries.data(), count);
+            stream.planned(many.entries.data(), c.planned);
+            stream.taken();
+            path = stream.finish(c.journal, c.asPlanned, &error);
+        }
+        ASSERT_TRUE(path) << error;
+        EXPECT_EQ(std::filesystem::path(*path).filename(), "20240105T103012.123456789Z.journal");
+        EXPECT_EQ(ReadJournal(*path, &error), c.journal) << error;
+        std::ifstream file(*path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_NE(text.find(c.filesLine), std::string::npos);
+        const auto summary = ReadJournalSummary(*path);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->files, static_cast<int>(c.journal.entries.size()));
+        EXPECT_EQ(ListJournals(stateFolder()).size(), 1u) << "one file, whatever was rewritten";
+    }
+}
+
+TEST_F(JournalFolderTest, AStreamedJournalThatCannotBeMadeLeavesNothing)
+{
+    const Journal journal = Sample();
+    // A file where the state folder would be.
+    std::ofstream(stateFolder() + "-file") << "x";
+    std::string error;
+    {
+        JournalStream stream(stateFolder() + "-file", journal, TimeKinds{true, true, true}, 2);
+        stream.planned(journal.entries.data(), 2);
+        EXPECT_EQ(stream.finish(journal, true, &error), std::nullopt);
+    }
+    EXPECT_EQ(error.rfind("Cannot make the folder \"" + stateFolder() + "-file\". ", 0), 0u)
+        << error;
+    {
+        // Gone without finishing (the plan ended by an error): no file is left.
+        JournalStream stream(stateFolder(), journal, TimeKinds{true, true, true}, 2);
+        stream.planned(journal.entries.data(), 2);
+    }
+    EXPECT_EQ(ListJournals(stateFolder()).size(), 0u);
+}
+
 TEST_F(JournalFolderTest, PruningKeepsTheNewestHundredOrThirtyDays)
 {
     constexpr int64_t kDay = 86400;

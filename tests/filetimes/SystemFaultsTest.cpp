@@ -27,7 +27,7 @@ const ExactTime kStarted{UtcSecond(2024, 1, 5, 10, 30, 12), 123456789};
 constexpr const char* kJournalName = "20240105T103012.123456789Z.journal";
 
 // A disk that fills up while a new file of the state folder is written: the file is made and
-// half its content written before the write fails.
+// half its content (or of its first piece) written before the write fails.
 class FullDisk : public SystemCallsWrapper {
   public:
     explicit FullDisk(std::string suffix) : m_suffix(std::move(suffix)) {}
@@ -41,6 +41,34 @@ class FullDisk : public SystemCallsWrapper {
         *error = kNoSpace;
         return NewFile::NotWritten;
     }
+    std::unique_ptr<NewFileWriter> createNewFile(const std::string& path,
+                                                 std::string* error) override
+    {
+        auto file = target().createNewFile(path, error);
+        if (!file || !path.ends_with(m_suffix))
+            return file;
+        return std::make_unique<Filling>(std::move(file));
+    }
+
+  private:
+    class Filling final : public NewFileWriter {
+      public:
+        explicit Filling(std::unique_ptr<NewFileWriter> file) : m_file(std::move(file)) {}
+        bool append(std::string_view piece, std::string* error) override
+        {
+            m_file->append(piece.substr(0, piece.size() / 2), error);
+            *error = kNoSpace;
+            return false;
+        }
+        bool rewriteStart(std::string_view piece, std::string* error) override
+        {
+            return m_file->rewriteStart(piece, error);
+        }
+        bool flush(std::string* error) override { return m_file->flush(error); }
+
+      private:
+        std::unique_ptr<NewFileWriter> m_file;
+    };
 
   private:
     std::string m_suffix;

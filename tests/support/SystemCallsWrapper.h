@@ -58,6 +58,11 @@ class SystemCallsWrapper : public filetimes::SystemCalls {
     {
         return m_target.writeNewFile(path, content, error);
     }
+    std::unique_ptr<filetimes::NewFileWriter> createNewFile(const std::string& path,
+                                                            std::string* error) override
+    {
+        return m_target.createNewFile(path, error);
+    }
     std::vector<filetimes::FolderEntry> listFolder(const std::string& folder) override
     {
         return m_target.listFolder(folder);
