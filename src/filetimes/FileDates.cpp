@@ -592,15 +592,25 @@ struct ForeseenDate {
     ExactTime utc; // the last-write time the date was made from
     DateFields local;
     std::optional<std::string> text;
+    // The text is the row's New date's: the date is the one read from it, and a date read
+    // from a text has that text again.
+    bool newDateText = false;
+
+    bool hasText() const { return newDateText || text; }
+    std::string takeText(const std::string& newDate)
+    {
+        return newDateText ? newDate : std::move(*text);
+    }
 };
 
 std::vector<ForeseenDate> ForeseeOldDates(const PreviewRows& rows, const StartPlan& plan,
                                           const FormatSettings& format)
 {
     // The local dates on this thread alone (the zone's conversion takes a lock that threads
-    // would contend for), their texts on the pool.
+    // would contend for), the texts that are no New date's on the pool.
     std::vector<ForeseenDate> foreseen(plan.rows.size());
     std::vector<char> dated(plan.rows.size(), 0);
+    bool anyDated = false;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         const RowPlan& row = plan.rows[i];
         if (row.step != RowStep::Write || !row.file || !row.file->written)
@@ -611,8 +621,13 @@ std::vector<ForeseenDate> ForeseeOldDates(const PreviewRows& rows, const StartPl
             continue;
         foreseen[i].utc = utc;
         foreseen[i].local = date.local;
-        dated[i] = 1;
+        // A date the clocks skip reads back later than the New date shows (02:30 as 03:30).
+        foreseen[i].newDateText = row.kinds.lastWrite && date.local == row.local;
+        dated[i] = !foreseen[i].newDateText;
+        anyDated = anyDated || dated[i];
     }
+    if (!anyDated)
+        return foreseen;
     ComputeAheadInOrder(
         foreseen.size(), rows.count() > 0 ? rows.fileName(0) : std::string(),
         [&](size_t i) {
@@ -651,9 +666,9 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
             ForeseenDate* ahead =
                 foreseen != nullptr && i < foreseen->size() ? &(*foreseen)[i] : nullptr;
             // A file that stored just the time foreseen shows the foreseen text.
-            if (written != nullptr && ahead != nullptr && ahead->text &&
+            if (written != nullptr && ahead != nullptr && ahead->hasText() &&
                 ahead->utc == written->lastWrite) {
-                reads[i].text.value = std::move(*ahead->text);
+                reads[i].text.value = ahead->takeText(rows[static_cast<int>(i)].newDate);
                 return;
             }
             const FileDate date = written != nullptr ? RefreshedFileDate(folders.file(i), *written)
@@ -662,8 +677,8 @@ void Refresh(PreviewRows& rows, const OpenFolders& folders, OpenFor openFor,
             reads[i].failure = date.failure;
             if (date.failure != ReadFailure::None)
                 return;
-            if (ahead != nullptr && ahead->text && ahead->local == date.local)
-                reads[i].text.value = std::move(*ahead->text);
+            if (ahead != nullptr && ahead->hasText() && ahead->local == date.local)
+                reads[i].text.value = ahead->takeText(rows[static_cast<int>(i)].newDate);
             else
                 reads[i].text.make(
                     [&] { return FormatPreviewDate(EncodeDateTime(date.local), format); });

@@ -92,6 +92,38 @@ TEST(FormatSettingsTest, EveryDayOfAYearFormatsAndReadsBack)
     }
 }
 
+// A date's text reads back as a date whose text is the same: Start shows a written file's
+// Old date as its New date's text, without making it again.
+TEST(FormatSettingsTest, ATextReadsBackAsADateOfTheSameText)
+{
+    FormatSettings units = Settings("yyyy\"年\"m\"月\"d\"日\"", "/");
+    units.longTimeFormat = "h\"時\"mm\"分\"s\"秒\"";
+    FormatSettings twelveHour = Settings("m/d/yyyy", ".", "-");
+    twelveHour.longTimeFormat = "tt h:m";
+    // (Month names and a year written twice do not read back at all.)
+    const FormatSettings kPatterns[] = {Settings("dd/mm/yyyy", "."), Settings("m/d/yy", "/"),
+                                        Settings("yyyy/m/d", "-"),   units,
+                                        twelveHour,                  ProgramFormatSettings(twelveHour)};
+    for (const FormatSettings& settings : kPatterns) {
+        SCOPED_TRACE(settings.shortDateFormat + " " + settings.longTimeFormat);
+        int readBack = 0;
+        for (int step = 0; step < 2000; ++step) {
+            // Days of many years, at every hour, minute and second, with milliseconds.
+            const DateTimeValue value = -693500.0 + step * 1523.123456789;
+            const std::string text = FormatPreviewDate(value, settings);
+            DateTimeValue back = 0;
+            try {
+                back = ParsePreviewDate(text, settings, kYear);
+            } catch (const EConvertError&) {
+                continue; // a text that does not read back never stands for another
+            }
+            ASSERT_EQ(FormatPreviewDate(EncodeDateTime(DecodeDateTime(back)), settings), text);
+            ++readBack;
+        }
+        EXPECT_GT(readBack, 1000);
+    }
+}
+
 TEST(FormatSettingsTest, ParsePreviewDate)
 {
     const FormatSettings mdy = Settings("m/d/yyyy", "/");

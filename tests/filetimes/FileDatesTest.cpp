@@ -363,6 +363,20 @@ TEST_F(FileDatesTest, StartTwiceWritesTheSameTimesAndTexts)
     EXPECT_EQ(HeldBy("b").write, firstB);
 }
 
+// On the night the clocks go forward (Europe/Berlin, 2013-03-31) 02:30 is never shown: a
+// file given it holds 01:30 UTC, which the list shows as 03:30, not as its New date's text.
+TEST_F(FileDatesTest, ATimeTheClocksSkipShowsAsTheFileHoldsIt)
+{
+    const ExactTime oldTime = Local(2012, 3, 4, 5, 6, 7);
+    MakeFile("gap", oldTime, oldTime);
+    MakeFile("plain", oldTime, oldTime);
+    PreviewRows rows = RowsOf({{"gap", "2013/03/31 02:30:00"}, {"plain", "2013/03/31 01:30:00"}});
+    ApplyDates(rows, Kinds({}), kFormat, kCurrentYear, Journals(), Reporter());
+    EXPECT_EQ(reports, Texts{});
+    EXPECT_EQ(HeldBy("gap").write, At(UtcSecond(2013, 3, 31, 1, 30, 0)));
+    EXPECT_EQ(OldDates(rows), (Texts{"2013/03/31 03:30:00", "2013/03/31 01:30:00"}));
+}
+
 // On the night the clocks go back (Europe/Berlin, 2013-10-27) 02:30 is shown twice: first
 // in summer time (00:30 UTC), then in winter time (01:30 UTC). Start with nothing changed
 // keeps each file in its own hour, whichever rows come before it; a file whose own time
