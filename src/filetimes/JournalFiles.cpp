@@ -312,9 +312,15 @@ void JournalStream::write()
         else if (!m_file->append(m_header, &reason))
             m_error = CannotWriteText(m_system.fullPath(m_path), reason);
     }
-    // The lines gather into pieces of about a MiB, each written as it is full.
+    // The lines gather into pieces of about a MiB, each written as it is full, the last one
+    // once the plan has ended.
     constexpr size_t kPiece = 1 << 20;
     std::string text;
+    const auto writePiece = [&] {
+        if (m_error.empty() && !m_file->append(text, &reason))
+            m_error = CannotWriteText(m_system.fullPath(m_path), reason);
+        text.clear();
+    };
     for (bool ending = false; !ending;) {
         const JournalEntry* entries = nullptr;
         size_t upTo = 0;
@@ -327,13 +333,12 @@ void JournalStream::write()
         }
         for (size_t k = m_lines; k < upTo; ++k) {
             AppendJournalLine(text, entries[k]);
-            if (text.size() < kPiece && k + 1 < upTo)
-                continue;
-            if (m_error.empty() && !m_file->append(text, &reason))
-                m_error = CannotWriteText(m_system.fullPath(m_path), reason);
-            text.clear();
+            if (text.size() >= kPiece)
+                writePiece();
         }
         m_lines = upTo;
+        if (ending && !text.empty())
+            writePiece();
     }
 }
 
