@@ -4,7 +4,8 @@
 //   pass        one recoding pass, six checked  vs stat'ing every file
 //   keystroke   a digit typed to the repaint    vs the pass floor
 //   Start       journal, write pass and refresh vs utimensat and one stat per file
-//   journal     Start's journal alone           vs writing and flushing as many bytes
+//   journal     a journal's text made and written at once (Start writes it while it looks at
+//               the files)                      vs writing and flushing as many bytes
 //   memory      peak resident size, 100k rows   vs the list read and stat'ed, an empty window
 // Start is also timed against its peers on the same files: `touch -d` through xargs and a
 // Python os.utime loop. On a network share (a FUSE file system adding 1 ms to each
@@ -258,11 +259,11 @@ void MeasureAt(int files, const std::string& self)
               {big ? "target <= 1.2x" : "target <= 1.5x", big ? 1.2 : 1.5});
     ComparePeers(
         files, folder, names, [&] { return window.startSeconds(); },
-        [&] { g_sink = StatThenSetOnAllCores(names, times); }, "Start", files >= 100000 ? 3 : 5);
+        [&] { g_sink = StatThenSetOnAllCores(names, times); }, "Start", 5);
     const char* state = std::getenv("XDG_STATE_HOME");
     const auto journal = JournalSeconds(names, std::string(state) + "/journal-cost", reps);
     PrintLine(files, "journal", journal.first * 1e3, journal.second * 1e3, "ms",
-              {"(part of Start)", 0});
+              {"(at once; Start writes it as it looks)", 0});
     if (window.messageCount() != 0)
         std::printf("%7d files  warning: %d message boxes were shown\n", files,
                     window.messageCount());
