@@ -59,9 +59,10 @@ if step "configure $asan" quiet cmake -S . -B "$asan" "${sanitized[@]}" \
 fi
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-# 3. The file pool's threads under ThreadSanitizer: only the tests that run them.
+# 3. The file pool's threads and the journal's writer under ThreadSanitizer: only the tests
+# that run them.
 tsan=build-test-tsan
-tsan_tests=(FilePoolTest FileDatesTest FileChangesTest)
+tsan_tests=(FilePoolTest FileDatesTest FileChangesTest JournalTest)
 if step "configure $tsan" quiet cmake -S . -B "$tsan" "${sanitized[@]}" \
      -DKAIRON_TSAN=ON -DKAIRON_WERROR=ON &&
    step "build $tsan" cmake --build "$tsan" -j2 --target "${tsan_tests[@]}"; then
