@@ -309,7 +309,10 @@ void JournalStream::write()
         m_file = m_system.createNewFile(m_path, &reason);
         if (!m_file)
             m_error = CannotOpenText(m_system.fullPath(m_path), reason);
-        else if (!m_file->append(m_header, &reason))
+        // The header goes to the disk at once, while the plan looks at the files: a disk
+        // whose log still owes an earlier Start's many changes writes them out now, not
+        // while Start waits for the journal's end.
+        else if (!m_file->append(m_header, &reason) || !m_file->flushSoFar(&reason))
             m_error = CannotWriteText(m_system.fullPath(m_path), reason);
     }
     // The lines gather into pieces of about a MiB, each written as it is full, the last one

@@ -41,6 +41,8 @@ class NewFileWriter {
     virtual bool append(std::string_view piece, std::string* error) = 0;
     // Writes the piece anew over the file's first bytes (no more than it holds).
     virtual bool rewriteStart(std::string_view piece, std::string* error) = 0;
+    // Flushes what it holds so far to the disk, and keeps it open.
+    virtual bool flushSoFar(std::string* error) = 0;
     // Flushes the file and its folder to the disk, and closes it.
     virtual bool flush(std::string* error) = 0;
 };

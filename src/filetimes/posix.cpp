@@ -702,6 +702,13 @@ class PosixNewFile final : public NewFileWriter {
     {
         return writeAt(piece, 0, error);
     }
+    bool flushSoFar(std::string* error) override
+    {
+        if (fsync(m_fd) == 0)
+            return true;
+        *error = PosixErrorText(errno);
+        return false;
+    }
     bool flush(std::string* error) override
     {
         int failure = fsync(m_fd) != 0 ? errno : 0;

@@ -818,12 +818,17 @@ class WindowsNewFile final : public NewFileWriter {
     {
         return writeAt(piece, 0, error);
     }
+    bool flushSoFar(std::string* error) override
+    {
+        if (FlushFileBuffers(m_file.get()))
+            return true;
+        *error = WindowsErrorText(GetLastError());
+        return false;
+    }
     bool flush(std::string* error) override
     {
-        if (!FlushFileBuffers(m_file.get())) {
-            *error = WindowsErrorText(GetLastError());
+        if (!flushSoFar(error))
             return false;
-        }
         CloseHandle(m_file.release());
         return true;
     }

@@ -64,6 +64,7 @@ class FullDisk : public SystemCallsWrapper {
         {
             return m_file->rewriteStart(piece, error);
         }
+        bool flushSoFar(std::string* error) override { return m_file->flushSoFar(error); }
         bool flush(std::string* error) override { return m_file->flush(error); }
 
       private:
