@@ -52,10 +52,12 @@ struct Target {
     bool onValue = false; // the limit bounds the value itself, not the ratio
 };
 
+// ratio, when given, is the figure's own (a median of paired runs' ratios), else value / floor.
 void PrintLine(int files, const char* figure, double value, double floor, const char* unit,
-               Target target)
+               Target target, double ratio = 0)
 {
-    const double ratio = floor > 0 ? value / floor : 0;
+    if (ratio <= 0)
+        ratio = floor > 0 ? value / floor : 0;
     const double measured = target.onValue || std::string(unit) == "MiB" ? value : ratio;
     const char* verdict = target.limit <= 0 ? "" : measured <= target.limit ? "  ok" : "  MISSED";
     std::printf("%7d files  %-10s %10.2f %-3s  floor %10.2f %-3s  ratio %6.2fx  %s%s\n", files,
@@ -90,7 +92,9 @@ volatile long long g_sink;
 // each run in turn with a Start (start() runs one and gives its seconds) so that all see the
 // same state of the machine; Start is to be faster than both (ratio below 1). With calls,
 // also Start's own calls alone (one call per file in the Python loop where Start makes two:
-// the journal's read and the write), beside Start and beside the Python loop.
+// the journal's read and the write), beside Start and beside the Python loop. A ratio is the
+// median of each round's own (Start against the peer run just before it): this machine's
+// speed drifts over a run by more than the figures differ, and a round's runs share it.
 void ComparePeers(int files, const BenchFolder& folder, const std::vector<std::string>& names,
                   const std::function<double()>& start, const std::function<void()>& calls,
                   const char* figure, int reps)
@@ -110,24 +114,36 @@ void ComparePeers(int files, const BenchFolder& folder, const std::vector<std::s
         ::sync();
         starts.push_back(start());
     }
-    const double touch = Median(touches), python = Median(pythons), startSeconds = Median(starts);
-    if (touch > 0)
-        PrintLine(files, figure, startSeconds * 1e3, touch * 1e3, "ms",
-                  {"vs touch -d (xargs): target < 1x", 0.999});
-    if (python > 0)
-        PrintLine(files, figure, startSeconds * 1e3, python * 1e3, "ms",
-                  {"vs python os.utime: target < 1x", 0.999});
-    if (touch <= 0 || python <= 0)
+    // The median of the rounds' ratios of a to b.
+    const auto paired = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < a.size(); ++i)
+            ratios.push_back(a[i] / b[i]);
+        return Median(ratios);
+    };
+    const bool ran = std::all_of(touches.begin(), touches.end(), [](double s) { return s > 0; }) &&
+                     std::all_of(pythons.begin(), pythons.end(), [](double s) { return s > 0; });
+    const double startSeconds = Median(starts);
+    if (ran) {
+        PrintLine(files, figure, startSeconds * 1e3, Median(touches) * 1e3, "ms",
+                  {"vs touch -d (xargs): target < 1x", 0.999}, paired(starts, touches));
+        PrintLine(files, figure, startSeconds * 1e3, Median(pythons) * 1e3, "ms",
+                  {"vs python os.utime: target < 1x", 0.999}, paired(starts, pythons));
+    } else {
         std::printf("%7d files  a peer could not run (touch %s, python3 %s)\n", files,
-                    touch > 0 ? "ran" : "failed", python > 0 ? "ran" : "failed");
+                    Median(touches) > 0 ? "ran" : "failed", Median(pythons) > 0 ? "ran" : "failed");
+    }
+    std::printf("%7d files  %-10s rounds (ms, Start / touch / python):", files, figure);
+    for (size_t i = 0; i < starts.size(); ++i)
+        std::printf(" %.0f/%.0f/%.0f", starts[i] * 1e3, touches[i] * 1e3, pythons[i] * 1e3);
+    std::printf("\n");
     if (!calls)
         return;
-    const double callSeconds = Median(callRuns);
-    PrintLine(files, figure, startSeconds * 1e3, callSeconds * 1e3, "ms",
-              {"vs its calls alone (stat, then write, on every core)", 0});
-    if (python > 0)
-        PrintLine(files, "python", python * 1e3, callSeconds * 1e3, "ms",
-                  {"vs Start's calls alone", 0});
+    PrintLine(files, figure, startSeconds * 1e3, Median(callRuns) * 1e3, "ms",
+              {"vs its calls alone (stat, then write, on every core)", 0}, paired(starts, callRuns));
+    if (ran)
+        PrintLine(files, "python", Median(pythons) * 1e3, Median(callRuns) * 1e3, "ms",
+                  {"vs Start's calls alone", 0}, paired(pythons, callRuns));
 }
 
 // The runs' figures in milliseconds, in the order they ran, each with the time one stat on
@@ -259,7 +275,7 @@ void MeasureAt(int files, const std::string& self)
               {big ? "target <= 1.2x" : "target <= 1.5x", big ? 1.2 : 1.5});
     ComparePeers(
         files, folder, names, [&] { return window.startSeconds(); },
-        [&] { g_sink = StatThenSetOnAllCores(names, times); }, "Start", 5);
+        [&] { g_sink = StatThenSetOnAllCores(names, times); }, "Start", 7);
     const char* state = std::getenv("XDG_STATE_HOME");
     const auto journal = JournalSeconds(names, std::string(state) + "/journal-cost", reps);
     PrintLine(files, "journal", journal.first * 1e3, journal.second * 1e3, "ms",
