@@ -150,6 +150,10 @@ def measure(build, prefix, display, count, out):
         # The first paint comes straight from the window's showing, not through the loop.
         shown = trace.wait_for(0, ["first reading"], began + TIMEOUT)
         startup = time.monotonic() - began if window and shown else None
+        if window is None:
+            out("%7d files  MISSED: no window of kairon.exe within %.0f s (every figure void)" % (
+                count, TIMEOUT))
+            return
         missed = []
         ends = [files[0], files[-1]]
         moved = lambda before, now: all(a != b for a, b in zip(before, now))
