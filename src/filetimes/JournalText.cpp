@@ -72,26 +72,6 @@ void AppendEscapedName(std::string& text, std::string_view name)
     text.append(name.data() + plain, name.size() - plain);
 }
 
-// One file: "WRITTEN CREATION LAST-ACCESS LAST-WRITE NAME", each earlier time being "-" for
-// a kind this Start does not write and "?" for one written with no earlier value.
-void AppendEntryLine(std::string& text, const JournalEntry& entry)
-{
-    AppendTime(text, entry.written);
-    for (const auto& row : kTimeKinds) {
-        const auto& before = entry.before[row.kind];
-        text += ' ';
-        if (!entry.kinds[row.kind])
-            text += '-';
-        else if (before)
-            AppendTime(text, *before);
-        else
-            text += '?';
-    }
-    text += ' ';
-    AppendEscapedName(text, entry.name);
-    text += '\n';
-}
-
 bool IsAbsoluteName(const std::string& name)
 {
     if (kPathStyle == PathStyle::Posix)
@@ -284,9 +264,24 @@ std::string FormatJournalHeader(const Journal& journal, TimeKinds kinds, size_t 
     return text;
 }
 
+// One file: "WRITTEN CREATION LAST-ACCESS LAST-WRITE NAME", each earlier time being "-" for
+// a kind this Start does not write and "?" for one written with no earlier value.
 void AppendJournalLine(std::string& text, const JournalEntry& entry)
 {
-    AppendEntryLine(text, entry);
+    AppendTime(text, entry.written);
+    for (const auto& row : kTimeKinds) {
+        const auto& before = entry.before[row.kind];
+        text += ' ';
+        if (!entry.kinds[row.kind])
+            text += '-';
+        else if (before)
+            AppendTime(text, *before);
+        else
+            text += '?';
+    }
+    text += ' ';
+    AppendEscapedName(text, entry.name);
+    text += '\n';
 }
 
 std::string FormatJournal(const Journal& journal)
@@ -299,7 +294,7 @@ std::string FormatJournal(const Journal& journal)
     // Each line: four times of about twenty bytes, their blanks and the name.
     text.reserve(text.size() + journal.entries.size() * 96 + names);
     for (const auto& entry : journal.entries)
-        AppendEntryLine(text, entry);
+        AppendJournalLine(text, entry);
     return text;
 }
 

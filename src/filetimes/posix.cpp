@@ -428,16 +428,17 @@ OpenFolder OpenFolderOf(const std::string& folder)
     const bool known = (fd == AT_FDCWD ? statfs(".", &info) : fstatfs(fd, &info)) == 0;
     OpenFolder opened;
     opened.handle = fd == AT_FDCWD ? kNoFolder : fd;
-    // The current directory (where a file manager starts the program) is named by AT_FDCWD,
-    // not by a handle: threads naming files through one handle take turns at its count of
-    // users, one cache line that the cores hand back and forth (a tenth of a stat).
+    opened.plainLocal = known && PlainLocal(info);
+    // On a local disk the current directory (where a file manager starts the program) is
+    // named by AT_FDCWD, not by a handle: threads naming files through one handle take turns
+    // at its count of users, one cache line that the cores hand back and forth (a tenth of a
+    // stat). A share's folder is not asked: each call there is a round trip.
     struct stat held, current;
-    if (fd >= 0 && fstat(fd, &held) == 0 && stat(".", &current) == 0 &&
+    if (opened.plainLocal && fd >= 0 && fstat(fd, &held) == 0 && stat(".", &current) == 0 &&
         held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
         close(fd);
         opened.handle = AT_FDCWD;
     }
-    opened.plainLocal = known && PlainLocal(info);
     if (!opened.plainLocal)
         opened.timesAttribute = FolderTimesAttribute(folder);
     opened.user = static_cast<uint32_t>(geteuid());

@@ -56,11 +56,20 @@ class ProgressTest : public QObject, private FormSession {
     void init() { openSession(); }
     void cleanup() { closeSession(); }
 
-    void aLongStartShowsItsProgressAndTakesNoInputMeanwhile()
+  private:
+    // count files IMG_1000.jpg, IMG_1001.jpg ..., each last written in May: their paths.
+    std::vector<std::string> MakePhotos(int count)
     {
         std::vector<std::string> files;
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < count; ++i)
             files.push_back(m_folder->addFile("IMG_" + std::to_string(1000 + i) + ".jpg", kMay));
+        return files;
+    }
+
+  private slots:
+    void aLongStartShowsItsProgressAndTakesNoInputMeanwhile()
+    {
+        const std::vector<std::string> files = MakePhotos(150);
         SlowClockEnvironment environment;
         TForm1 form(environment);
         QVERIFY(behaviour::OpenWindow(form, {"/nonexistent/kairon", {m_folder->writeList(files)}}));
@@ -103,9 +112,7 @@ class ProgressTest : public QObject, private FormSession {
 
     void aLongFirstReadingShowsTheWindowWithItsProgressThenTheFilledList()
     {
-        std::vector<std::string> files;
-        for (int i = 0; i < 150; ++i)
-            files.push_back(m_folder->addFile("IMG_" + std::to_string(1000 + i) + ".jpg", kMay));
+        const std::vector<std::string> files = MakePhotos(150);
         SlowClockEnvironment environment;
         TForm1 form(environment);
         auto* list = form.control<ui::PreviewListView>("PreviewListView");

@@ -67,6 +67,16 @@ class FormWin32Test : public win32test::Win32FolderTest {
                                    GetCurrentThreadId());
         ASSERT_NE(m_hook, nullptr);
     }
+    // count files IMG_1000.jpg, IMG_1001.jpg ..., each last written in May: their names.
+    std::vector<std::wstring> MakePhotos(int count)
+    {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(L"IMG_" + std::to_wstring(1000 + i) + L".jpg");
+            MakeFile(Path(names.back()), kMay);
+        }
+        return names;
+    }
     void TearDown() override
     {
         form.reset();
@@ -308,11 +318,7 @@ class SlowClockEnvironment : public behaviour::SystemEnvironment {
 
 TEST_F(FormWin32Test, ALongStartShowsItsProgressAndTakesNoInputMeanwhile)
 {
-    std::vector<std::wstring> names;
-    for (int i = 0; i < 150; ++i) {
-        names.push_back(L"IMG_" + std::to_wstring(1000 + i) + L".jpg");
-        MakeFile(Path(names.back()), kMay);
-    }
+    const std::vector<std::wstring> names = MakePhotos(150);
     SlowClockEnvironment slow;
     form = std::make_unique<TForm1>(slow);
     ASSERT_TRUE(behaviour::OpenWindow(*form, {filetimes::ProgramPath(), {ListOf(names)}}));
@@ -363,11 +369,7 @@ TEST_F(FormWin32Test, ALongStartShowsItsProgressAndTakesNoInputMeanwhile)
 TEST_F(FormWin32Test, ALongFirstReadingShowsTheWindowWithItsProgress)
 {
     // Enough files for the progress to show more than once: the reading goes on after it.
-    std::vector<std::wstring> names;
-    for (int i = 0; i < 300; ++i) {
-        names.push_back(L"IMG_" + std::to_wstring(1000 + i) + L".jpg");
-        MakeFile(Path(names.back()), kMay);
-    }
+    const std::vector<std::wstring> names = MakePhotos(300);
     SlowClockEnvironment slow;
     form = std::make_unique<TForm1>(slow);
     const std::string title = behaviour::kApplicationTitle;
