@@ -170,6 +170,9 @@ bool MediaSource::Read(uint64_t offset, void* buffer, size_t size)
 {
     if (size > m_size || offset > m_size - size)
         return false;
+    // Nothing to copy (a box of no contents): the buffer may be an empty vector's, no memory.
+    if (size == 0)
+        return true;
     const bool inWindow = offset >= m_windowOffset && offset - m_windowOffset <= m_window.size() &&
                           size <= m_window.size() - (offset - m_windowOffset);
     if (!inWindow) {
