@@ -13,6 +13,7 @@ kairon_cases_that_may_skip(RestoreWin32Test ConsoleStreamWin32Test.AConsoleGetsW
 
 # Has its own main (it starts itself again) and reads the resources of kairon.exe.
 add_executable(StartupWin32Test win32/StartupWin32Test.cpp)
+kairon_test_header(StartupWin32Test)
 target_link_libraries(StartupWin32Test PRIVATE kairon_filetimes GTest::gtest version)
 file(RELATIVE_PATH kairon_from_tests ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_BINARY_DIR}/kairon.exe)
 string(REPLACE "/" "\\\\" kairon_from_tests "${kairon_from_tests}")
@@ -26,6 +27,7 @@ kairon_under_wine(StartupWin32Test)
 # The window, driven in-process with real keys, on the wine tests' display
 # (cmake/WindowsTests.cmake); it takes the desktop's foreground, so it holds wine_desktop.
 add_executable(FormWin32Test win32/FormWin32Test.cpp)
+kairon_test_header(FormWin32Test UNICODE)
 target_link_libraries(FormWin32Test PRIVATE kairon_win32 GTest::gtest_main)
 target_include_directories(FormWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(FormWin32Test PRIVATE KAIRON_EXE_FROM_TESTS="${kairon_from_tests}")
@@ -39,6 +41,7 @@ kairon_cases_that_may_skip(FormWin32Test FormWin32Test.AListInTheAnsiCodePageSho
 
 # The DPI calls found at run time, and the window started without them.
 add_executable(DpiFunctionsWin32Test win32/DpiFunctionsWin32Test.cpp)
+kairon_test_header(DpiFunctionsWin32Test UNICODE)
 target_link_libraries(DpiFunctionsWin32Test PRIVATE kairon_win32 GTest::gtest_main)
 target_include_directories(DpiFunctionsWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME DpiFunctionsWin32Test COMMAND DpiFunctionsWin32Test)
@@ -53,9 +56,9 @@ add_test(NAME KaironProgramFileTest
 
 # The icon resource of kairon.exe.
 add_executable(IconWin32Test win32/IconWin32Test.cpp)
+kairon_test_header(IconWin32Test UNICODE)
 target_link_libraries(IconWin32Test PRIVATE kairon_filetimes GTest::gtest_main shell32)
-target_compile_definitions(IconWin32Test PRIVATE UNICODE _UNICODE
-                           KAIRON_EXE_FROM_TESTS="${kairon_from_tests}")
+target_compile_definitions(IconWin32Test PRIVATE KAIRON_EXE_FROM_TESTS="${kairon_from_tests}")
 target_include_directories(IconWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(IconWin32Test kairon)
 add_test(NAME IconWin32Test COMMAND IconWin32Test)
@@ -64,9 +67,9 @@ kairon_under_wine(IconWin32Test)
 # The installer in its own wine prefix: install, the context-menu verb, Send To, uninstall.
 # It packs both builds' programs, so it runs once both are built (scripts/build-windows.sh).
 add_executable(InstallerWin32Test win32/InstallerWin32Test.cpp)
+kairon_test_header(InstallerWin32Test UNICODE)
 target_link_libraries(InstallerWin32Test PRIVATE GTest::gtest_main ole32 uuid shell32 shlwapi)
 target_include_directories(InstallerWin32Test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(InstallerWin32Test PRIVATE UNICODE _UNICODE)
 add_dependencies(InstallerWin32Test kairon kairon-restore)
 add_test(NAME InstallerWin32Test
          COMMAND xvfb-run -a -s "-screen 0 1280x800x24"

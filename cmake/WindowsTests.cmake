@@ -39,9 +39,10 @@ else()
 endif()
 #
 # Every test under wine runs on one X display of the test run: the prefix's wine session has
-# one desktop, started by whichever test comes first and shared by the tests running beside
-# it, and a window gets the keyboard only where that desktop has a display. Tests that make
-# windows share the desktop's foreground, so they take the lock wine_desktop in turn.
+# one desktop, started with the session by wine_prefix (which leaves the session running for
+# the whole run) and shared by all tests, and a window gets the keyboard only where that
+# desktop has a display. Tests that make windows share the desktop's foreground, so they take
+# the lock wine_desktop in turn.
 set(KAIRON_DISPLAY_FOLDER ${CMAKE_BINARY_DIR}/wine-display)
 add_test(NAME wine_display_start
          COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-display.sh start ${KAIRON_DISPLAY_FOLDER})
@@ -52,9 +53,14 @@ set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine_display)
 add_test(NAME wine_prefix
          COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh ${KAIRON_WINEPREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED wine_display
-  ENVIRONMENT "WINEARCH=${KAIRON_WINEARCH};KAIRON_DISPLAY_FILE=${KAIRON_DISPLAY_FOLDER}/display")
+  ENVIRONMENT "WINEARCH=${KAIRON_WINEARCH};KAIRON_DISPLAY_FILE=${KAIRON_DISPLAY_FOLDER}/display;KAIRON_WINE_SESSION=1")
+# Ends the session that wine_prefix left running for the tests (if it still runs).
+add_test(NAME wine_session_end COMMAND sh -c "wineserver -k 2>/dev/null; exit 0")
+set_tests_properties(wine_session_end PROPERTIES FIXTURES_CLEANUP wine
+  ENVIRONMENT "WINEPREFIX=${KAIRON_WINEPREFIX}")
 if(NOT KAIRON_WINE_RUNS_BUILD)
-  set_tests_properties(wine_prefix wine_display_start wine_display_stop PROPERTIES DISABLED TRUE)
+  set_tests_properties(wine_prefix wine_session_end wine_display_start wine_display_stop
+                       PROPERTIES DISABLED TRUE)
 endif()
 
 # Runs the test under wine in the prefix, on the test run's display. Wine takes the Windows

@@ -25,3 +25,10 @@ done
 [ "$made" = 1 ] || exit 1
 mkdir -p "$WINEPREFIX/dosdevices/unc/localhost"
 ln -sfn ../../../drive_c "$WINEPREFIX/dosdevices/unc/localhost/c\$"
+# The test run's wine session stays until its end (cmake/WindowsTests.cmake ends it): without
+# it every test started a session of its own, and ctest waited for the session's processes,
+# which hold the test's output open, to end a few seconds after the test.
+if [ -n "${KAIRON_WINE_SESSION:-}" ]; then
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+fi

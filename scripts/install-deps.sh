@@ -11,8 +11,8 @@ set_name="${1:-test}"
 # window's design suits.
 packages=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation2)
 if [ "$set_name" != run ]; then
-# The tests: GoogleTest.
-packages+=(libgtest-dev)
+# The tests: GoogleTest; lld links their many programs faster than ld (scripts/test.sh).
+packages+=(libgtest-dev lld)
 # xdotool gives the end-to-end tests (tests/e2e) real keys.
 packages+=(xdotool)
 # clang and its run-time libraries build the fuzz targets (scripts/fuzz.sh).

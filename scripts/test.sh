@@ -35,8 +35,11 @@ jobs=(-j2)
 # Debug information is what makes most of a build's time with the tests' templates: the normal
 # build goes without, the sanitizer builds keep line tables for their reports, at -O1 (the
 # sanitizers' own advice), which also halves their compile time.
-optimised=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
-sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+# lld links the many test programs faster than ld.
+optimised=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+           -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+           -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 
 # 1. The normal build, warnings as errors. The benchmarks are scripts/bench.sh's.
 build=build-test
@@ -75,8 +78,10 @@ step "fuzz" bash scripts/fuzz.sh 20
 
 # 5. The Windows builds (mingw-w64, 64 and 32 bit) and their tests under wine.
 if step "build build-windows build-windows32" bash scripts/build-windows.sh; then
+  # Tests under wine wait for wine more than they compute (the installer's test, the longest,
+  # mostly waits for its own wine sessions to end): three at a time.
   for b in build-windows build-windows32; do
-    step "Windows tests under wine ($b)" ctest --test-dir "$b" "${jobs[@]}" --output-on-failure
+    step "Windows tests under wine ($b)" ctest --test-dir "$b" -j3 --output-on-failure
   done
 fi
 
