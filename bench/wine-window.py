@@ -8,7 +8,8 @@ run; then kairon.exe started on the list file on its own X display and driven wi
 pass), Alt+A (Start), Ctrl+Z (its take-back). Each is timed from the key until the files
 hold their dates (Start, Ctrl+Z) and the list has painted after the action (the program's
 trace, KAIRON_TRACE, says when). A step that changed nothing is reported MISSED and voids
-its figure.
+its figure; a window that never showed is reported so, with a screenshot and wine's
+processes kept beside the build, and measured once more in a new wine session.
 
 Usage: wine-window.py BUILD_FOLDER [file counts...]   (needs Xvfb, xdotool, wine)
 """
@@ -151,9 +152,10 @@ def measure(build, prefix, display, count, out):
         shown = trace.wait_for(0, ["first reading"], began + TIMEOUT)
         startup = time.monotonic() - began if window and shown else None
         if window is None:
-            out("%7d files  MISSED: no window of kairon.exe within %.0f s (every figure void)" % (
-                count, TIMEOUT))
-            return
+            out("%7d files  MISSED: no window of kairon.exe within %.0f s (every figure void); "
+                "what the display and wine showed: %s" % (
+                    count, TIMEOUT, keep_evidence(build, display, count)))
+            return False
         missed = []
         ends = [files[0], files[-1]]
         moved = lambda before, now: all(a != b for a, b in zip(before, now))
@@ -186,6 +188,7 @@ def measure(build, prefix, display, count, out):
         if missed:
             out("%7d files  MISSED: %s changed nothing (their figures are void)" % (
                 count, ", ".join(missed)))
+        return True
     finally:
         program.kill()
         subprocess.run(["wineserver", "-k"], env=env)
@@ -193,6 +196,22 @@ def measure(build, prefix, display, count, out):
         # The trace stays beside the build for a look at the phases.
         shutil.copy(trace_path, os.path.join(build, "wine-window-trace-%d.txt" % count))
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def keep_evidence(build, display, count):
+    """Keeps a screenshot of the display and wine's processes beside the build; their names."""
+    shot = os.path.join(build, "wine-window-missed-%d.png" % count)
+    processes = os.path.join(build, "wine-window-missed-%d.txt" % count)
+    try:
+        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", display],
+                             capture_output=True)
+        subprocess.run(["convert", "xwd:-", shot], input=xwd.stdout, stderr=subprocess.DEVNULL)
+    except OSError as error:  # no xwd or no ImageMagick here
+        shot = "no screenshot (%s)" % error
+    with open(processes, "w") as listing:
+        listing.write(subprocess.run(["ps", "-eo", "pid,etimes,args"], capture_output=True,
+                                     text=True).stdout)
+    return "%s, %s" % (shot, processes)
 
 
 def verdict(seconds, floor_ms, target):
@@ -217,8 +236,12 @@ def main():
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         display = ":" + xvfb.stdout.readline().strip()
+        out = lambda text: print(text, flush=True)
         for count in counts:
-            measure(build, prefix, display, count, lambda text: print(text, flush=True))
+            # A window that never showed is measured once more, in a wine session of its own.
+            if not measure(build, prefix, display, count, out):
+                out("%7d files  once more:" % count)
+                measure(build, prefix, display, count, out)
     finally:
         xvfb.kill()
         xvfb.wait()
