@@ -236,6 +236,11 @@ def main():
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         display = ":" + xvfb.stdout.readline().strip()
+        # A wine session begun before this display (the prefix's set-up leaves one for a while)
+        # has a desktop on no display, where kairon.exe's window would never show: it ends first.
+        session = dict(os.environ, WINEPREFIX=prefix)
+        subprocess.run(["wineserver", "-k"], env=session, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=session)
         out = lambda text: print(text, flush=True)
         for count in counts:
             # A window that never showed is measured once more, in a wine session of its own.
