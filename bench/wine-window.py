@@ -9,7 +9,7 @@ pass), Alt+A (Start), Ctrl+Z (its take-back). Each is timed from the key until t
 hold their dates (Start, Ctrl+Z) and the list has painted after the action (the program's
 trace, KAIRON_TRACE, says when). A step that changed nothing is reported MISSED and voids
 its figure; a window that never showed is reported so, with a screenshot and wine's
-processes kept beside the build, and measured once more in a new wine session.
+processes kept beside the build.
 
 Usage: wine-window.py BUILD_FOLDER [file counts...]   (needs Xvfb, xdotool, wine)
 """
@@ -155,7 +155,7 @@ def measure(build, prefix, display, count, out):
             out("%7d files  MISSED: no window of kairon.exe within %.0f s (every figure void); "
                 "what the display and wine showed: %s" % (
                     count, TIMEOUT, keep_evidence(build, display, count)))
-            return False
+            return
         missed = []
         ends = [files[0], files[-1]]
         moved = lambda before, now: all(a != b for a, b in zip(before, now))
@@ -188,7 +188,6 @@ def measure(build, prefix, display, count, out):
         if missed:
             out("%7d files  MISSED: %s changed nothing (their figures are void)" % (
                 count, ", ".join(missed)))
-        return True
     finally:
         program.kill()
         subprocess.run(["wineserver", "-k"], env=env)
@@ -236,17 +235,8 @@ def main():
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         display = ":" + xvfb.stdout.readline().strip()
-        # A wine session begun before this display (the prefix's set-up leaves one for a while)
-        # has a desktop on no display, where kairon.exe's window would never show: it ends first.
-        session = dict(os.environ, WINEPREFIX=prefix)
-        subprocess.run(["wineserver", "-k"], env=session, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=session)
-        out = lambda text: print(text, flush=True)
         for count in counts:
-            # A window that never showed is measured once more, in a wine session of its own.
-            if not measure(build, prefix, display, count, out):
-                out("%7d files  once more:" % count)
-                measure(build, prefix, display, count, out)
+            measure(build, prefix, display, count, lambda text: print(text, flush=True))
     finally:
         xvfb.kill()
         xvfb.wait()

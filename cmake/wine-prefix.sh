@@ -25,6 +25,9 @@ done
 [ "$made" = 1 ] || exit 1
 mkdir -p "$WINEPREFIX/dosdevices/unc/localhost"
 ln -sfn ../../../drive_c "$WINEPREFIX/dosdevices/unc/localhost/c\$"
+# The set-up's own session ends here, a few seconds after its last program: a program that
+# joined it would have its desktop, which has no display where the set-up had none.
+wineserver --wait
 # The test run's wine session stays until its end (cmake/WindowsTests.cmake ends it): without
 # it every test started a session of its own, and ctest waited for the session's processes,
 # which hold the test's output open, to end a few seconds after the test.
